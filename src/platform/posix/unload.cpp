@@ -1,0 +1,6 @@
+// The shared object's destructor plays the part of process detach.
+#include "core/lifetime.h"
+
+namespace {
+__attribute__((destructor)) void OnUnload() { Library_ProcessDetach(); }
+}  // namespace

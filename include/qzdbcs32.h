@@ -101,6 +101,22 @@ QZ_API int QZ_CDECL DBCSPrevChar(const unsigned char *s, int pos);
 /* 1 if offset pos falls on a character boundary of s; reads up to s[pos]. */
 QZ_API int QZ_CDECL IsDBCursorChar(const unsigned char *s, int pos);
 
+/* ---- Glyph addressing: code indexes, hashes, font index ------------- */
+
+/* ---- Coding detection ------------------------------------------------ */
+
+/* ---- GB 2312 <-> Big5 ------------------------------------------------ */
+
+/* ---- Japanese: Shift-JIS <-> EUC, ISO-2022 and MIME decoding --------- */
+
+/* ---- Transfer forms: HZ, the 7-bit encoder, dispatchers -------------- */
+
+/* ---- Unicode (stdcall on 32-bit Windows) ----------------------------- */
+
+/* ---- Line-breaking classes ------------------------------------------- */
+
+/* ---- Number, date and time words ------------------------------------- */
+
 #ifdef __cplusplus
 }
 #endif

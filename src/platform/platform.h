@@ -25,4 +25,12 @@ int FormatString(char *out, int size, const char *format, ...)
 #endif
     ;
 
+// ---- Settings files, path search, files, messages -----------------------
+
+// ---- Shared read-only file mappings -------------------------------------
+
+// ---- Code pages -----------------------------------------------------------
+
+// ---- Memory -----------------------------------------------------------------
+
 }  // namespace qz::platform

@@ -103,9 +103,55 @@ QZ_API int QZ_CDECL IsDBCursorChar(const unsigned char *s, int pos);
 
 /* ---- Glyph addressing: code indexes, hashes, font index ------------- */
 
+/* Cell index of (lead, trail) counted from row `first` (a lead byte above
+ * 0xA0, else a row number); 0 when lead or trail is below 0xA1. */
+QZ_API int QZ_CDECL IndexEucJIS(int lead, int trail, int first);
+/* Shift-JIS cell index, 188 cells a row (first: a lead byte above 0x81,
+ * else a row number); 0 when lead < 0x80 or trail < 0x20. */
+QZ_API int QZ_CDECL IndexShiftJIS(int lead, int trail, int first);
+/* GB 2312 cell index, 94 cells a row; as IndexEucJIS. */
+QZ_API int QZ_CDECL IndexGB(int lead, int trail, int first);
+/* KS C 5601 cell index, 94 cells a row; as IndexEucJIS. */
+QZ_API int QZ_CDECL IndexKS(int lead, int trail, int first);
+/* Big5 cell index, 157 cells a row (0xC6D8 shares 0xB5DB's cell); 0 when
+ * lead <= 0xA0 or trail < 0x40, 91 - first row for other invalid pairs. */
+QZ_API int QZ_CDECL IndexBig5(int lead, int trail, int first);
+/* Cell index in the current coding; -1 for a coding other than the five. */
+QZ_API int QZ_CDECL IndexDBCS(int lead, int trail, int first);
+/* Big5 compact number (without 0xC6A1..0xC8FE, which give -1) when Big5 is
+ * current, else as HashFullDBCS. */
+QZ_API int QZ_CDECL hashDBCS(int lead, int trail, int first);
+/* Writes the code of cell n counted from the row of first_lead in the
+ * current coding (nothing for another coding); returns 0. */
+QZ_API int QZ_CDECL Hash2FullQuWei(int n, int *lead, int *trail, int first_lead);
+/* Cell index in the current coding; -1 for a coding other than the five. */
+QZ_API int QZ_CDECL HashFullDBCS(int lead, int trail, int first);
+/* Inverse of hashDBCS: writes the code of compact number n; returns 0. */
+QZ_API int QZ_CDECL hash2QuWei(int n, int *lead, int *trail, int first_lead);
+
 /* ---- Coding detection ------------------------------------------------ */
 
 /* ---- GB 2312 <-> Big5 ------------------------------------------------ */
+
+/* Converts one GB character (lead, trail) to Big5 in place, choosing among
+ * several Big5 candidates by the context of Conv_SetPrevNextChar (cleared
+ * afterwards). 1 converted, -1 the substitute 0xA1BC, 0 table unavailable
+ * (ints and context untouched). */
+QZ_API int QZ_CDECL Conv_GB_To_Big5_Char(int *lead, int *trail);
+/* Converts one Big5 character (lead, trail) to GB in place. 1 converted,
+ * -1 the substitute 0xA1F5, 0 table unavailable (ints untouched). */
+QZ_API int QZ_CDECL Conv_Big5_To_GB_Char(int *lead, int *trail);
+/* Converts the GB text [start, end) to Big5 in place; the byte at end may
+ * be read and rewritten as the trail of a last lead byte, unless it is the
+ * terminating zero. 1 done, -1 table unavailable (text untouched). */
+QZ_API int QZ_CDECL Conv_GB_To_Big5_Str(unsigned char *start, unsigned char *end);
+/* Converts the Big5 text [start, end) to GB in place, same contract as
+ * Conv_GB_To_Big5_Str. 1 done, -1 table unavailable (text untouched). */
+QZ_API int QZ_CDECL Conv_Big5_To_GB_Str(unsigned char *start, unsigned char *end);
+/* Sets the GB characters before and after the one that the next
+ * Conv_GB_To_Big5_Char converts (0, 0 for none); low 8 bits of each. */
+QZ_API void QZ_CDECL Conv_SetPrevNextChar(int prevLead, int prevTrail, int nextLead,
+                                          int nextTrail);
 
 /* ---- Japanese: Shift-JIS <-> EUC, ISO-2022 and MIME decoding --------- */
 

@@ -24,6 +24,8 @@ const std::vector<std::pair<std::string, CommandSetup>> &Commands() { return Reg
 int main(int argc, char **argv) {
   CLI::App app{"qzdbcs - tools for double-byte CJK text (GB 2312, Big5, Shift-JIS, EUC-JP, KS C 5601)"};
   app.require_subcommand(1);
+  // Paths may begin with "/" (Unix paths under Wine): no "/option" syntax.
+  app.allow_windows_style_options(false);
   app.set_help_all_flag("--help-all", "Show help for every subcommand");
   int exit_status = qzdbcs::kExitOk;
   for (const auto &[name, setup] : qzdbcs::Commands()) setup(app, exit_status);

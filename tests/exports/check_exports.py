@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Checks a built library's exported symbols against src/core/exports.txt.
+
+  check_exports.py --so LIB --nm NM --list exports.txt
+      every listed name is a defined dynamic symbol of the shared object,
+      and no other function or object of ours is exported.
+  check_exports.py --dll DLL --objdump OBJDUMP --list exports.txt
+      the DLL's export directory has ordinal base 101, each listed name at
+      its ordinal with no decoration, the unlisted slots empty, nothing else.
+"""
+import argparse
+import re
+import subprocess
+import sys
+
+
+def read_list(path):
+    exports = {}
+    with open(path, encoding="ascii") as f:
+        for line in f:
+            if not line[:1].isdigit():
+                continue
+            ordinal, name, conv, args = line.split()
+            exports[int(ordinal)] = (name, conv, int(args))
+    return exports
+
+
+def check_so(args, exports):
+    out = subprocess.run([args.nm, "-D", "--defined-only", args.so],
+                         check=True, capture_output=True, text=True).stdout
+    defined = {}
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 3:
+            defined[parts[2]] = parts[1]
+    wanted = {name for name, _, _ in exports.values()}
+    errors = [f"missing export {n}" for n in sorted(wanted) if n not in defined]
+    for name, kind in sorted(defined.items()):
+        # Symbols of the C and C++ runtimes come with versions or from the
+        # linker; any other text or data symbol must be one of ours.
+        if name in wanted or kind not in "TtDdBbRrVvWw" or "@" in name:
+            continue
+        if name.startswith(("_init", "_fini", "_edata", "_end", "__bss_start")):
+            continue
+        errors.append(f"unexpected export {name} ({kind})")
+    return errors
+
+
+def check_dll(args, exports):
+    out = subprocess.run([args.objdump, "-p", args.dll],
+                         check=True, capture_output=True, text=True).stdout
+    errors = []
+    m = re.search(r"Ordinal Base\s+(\d+)", out)
+    base = int(m.group(1)) if m else None
+    if base != 101:
+        errors.append(f"ordinal base is {base}, not 101")
+    slots = {}
+    for ordinal, rva in re.findall(r"\+base\[\s*(\d+)\]\s+([0-9a-fA-F]+) Export RVA", out):
+        slots[int(ordinal)] = int(rva, 16)
+    names = {}
+    table = out.split("[Ordinal/Name Pointer] Table", 1)
+    if len(table) == 2:
+        for index, name in re.findall(r"^\s*\[\s*(\d+)\]\s+(\S+)\s*$", table[1], re.M):
+            names[name] = int(index) + (base or 0)
+    highest = max(exports)
+    for ordinal in range(101, 202):
+        listed = exports.get(ordinal)
+        rva = slots.get(ordinal, 0)
+        if listed:
+            name = listed[0]
+            if rva == 0:
+                errors.append(f"ordinal {ordinal} ({name}) has no address")
+            if names.get(name) != ordinal:
+                errors.append(f"{name} is exported at {names.get(name)}, not {ordinal}")
+        elif rva != 0:
+            errors.append(f"empty slot {ordinal} has an address")
+        if ordinal > highest and ordinal in slots:
+            errors.append(f"slot {ordinal} lies past the last listed ordinal")
+    listed_names = {n for n, _, _ in exports.values()}
+    for name in names:
+        if name not in listed_names:
+            errors.append(f"unexpected export {name}")
+        if "@" in name or name.startswith("_"):
+            errors.append(f"decorated export name {name}")
+    return errors
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--list", required=True)
+    p.add_argument("--so")
+    p.add_argument("--nm", default="nm")
+    p.add_argument("--dll")
+    p.add_argument("--objdump", default="objdump")
+    args = p.parse_args()
+    exports = read_list(args.list)
+    errors = check_so(args, exports) if args.so else check_dll(args, exports)
+    for e in errors:
+        print(e)
+    print(f"{len(exports)} listed exports checked, {len(errors)} problems")
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

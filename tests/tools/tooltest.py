@@ -1,0 +1,51 @@
+"""Shared helpers for the tool tests: how to run qzdbcs, temp files."""
+import argparse
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+
+
+def parse_args():
+    global ARGS
+    p = argparse.ArgumentParser()
+    p.add_argument("--tool", required=True)
+    p.add_argument("--examples", required=True)
+    p.add_argument("--runner", default="")
+    ARGS, rest = p.parse_known_args()
+    return [sys.argv[0]] + rest
+
+
+def run(*args, stdin=None):
+    """Runs qzdbcs with args; returns (exit status, stdout bytes, stderr text)."""
+    cmd = shlex.split(ARGS.runner) + [ARGS.tool] + [str(a) for a in args]
+    p = subprocess.run(cmd, input=stdin, capture_output=True, timeout=300)
+    return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace")
+
+
+def example(name):
+    return os.path.join(ARGS.examples, name)
+
+
+class ToolCase(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory()
+        self.tmp = self._tmp.name
+
+    def tearDown(self):
+        self._tmp.cleanup()
+
+    def write(self, name, data):
+        path = os.path.join(self.tmp, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+
+def main():
+    argv = parse_args()
+    unittest.main(argv=argv, verbosity=1)

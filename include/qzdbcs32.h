@@ -131,6 +131,19 @@ QZ_API int QZ_CDECL hash2QuWei(int n, int *lead, int *trail, int first_lead);
 
 /* ---- Coding detection ------------------------------------------------ */
 
+/* 1 when str[0..len) reads as text in coding or may do so, 0 when it does
+ * not; 0 for any coding but GB, Big5, EUC-JIS and Shift-JIS. Keeps no state.
+ * len <= 0 scans nothing. str must be readable for len + 1 bytes: a lead
+ * byte in the last position takes str[len] as its trail. */
+QZ_API int QZ_CDECL DbcsIsCurrentCode(int coding, const unsigned char *str, int len);
+/* 1 when the piece str[0..len) at position (x, y) of context is, or is
+ * taken to be, in coding; 0 when it is not. Short pieces fall back on the
+ * memory of earlier calls (mode 1 or 2 stores the position and resets the
+ * memory on a new context; mode 0 does neither). len < 0: up to the zero
+ * byte. Never reads past str[len - 1] or a zero byte. Not thread-safe. */
+QZ_API int QZ_CDECL DbcsIsCurrentCode2(int coding, const unsigned char *str, int len, int x,
+                                       int y, int context, int mode);
+
 /* ---- GB 2312 <-> Big5 ------------------------------------------------ */
 
 /* Converts one GB character (lead, trail) to Big5 in place, choosing among
@@ -155,11 +168,40 @@ QZ_API void QZ_CDECL Conv_SetPrevNextChar(int prevLead, int prevTrail, int nextL
 
 /* ---- Japanese: Shift-JIS <-> EUC, ISO-2022 and MIME decoding --------- */
 
+/* Converts one Shift-JIS character (lead, trail) to EUC-JP in place. */
+QZ_API void QZ_CDECL Conv_ShiftJIS_To_EUC_Char(int *lead, int *trail);
+/* Converts one EUC-JP (or 7-bit JIS X 0208) character to Shift-JIS in place. */
+QZ_API void QZ_CDECL Conv_EUC_To_ShiftJIS_Char(int *lead, int *trail);
+/* Converts the Shift-JIS text [start, end) to EUC-JP in place, same length;
+ * half-width katakana stay, bytes 0xF0..0xFF and the byte after become "??".
+ * A last lead byte takes the byte at end as its trail, unless that byte is
+ * the terminating zero (then both are left). */
+QZ_API void QZ_CDECL Conv_ShiftJIS_To_EUC_Str(unsigned char *start, unsigned char *end);
+/* Converts the EUC-JP text [start, end) to Shift-JIS in place; same contract. */
+QZ_API void QZ_CDECL Conv_EUC_To_ShiftJIS_Str(unsigned char *start, unsigned char *end);
+/* As Conv_ShiftJIS_To_EUC_Str, widening half-width katakana (with a following
+ * sound mark folded in where the marked kana exists). The text grows while
+ * limit lies after its end; nothing is written past the larger of end and
+ * limit. Returns the new length. */
+QZ_API int QZ_CDECL Conv_ShiftJIS_To_EUC_Str2(unsigned char *start, unsigned char *end,
+                                              unsigned char *limit);
+
 /* ---- Transfer forms: HZ, the 7-bit encoder, dispatchers -------------- */
 
 /* ---- Unicode (stdcall on 32-bit Windows) ----------------------------- */
 
 /* ---- Line-breaking classes ------------------------------------------- */
+
+/* 1 if (lead, trail) of the current coding must not end a line (opening
+ * brackets and quotes, currency and similar signs), else 0. */
+QZ_API int QZ_CDECL IsLeadingChar(int lead, int trail);
+/* 1 if it must not begin a line (closing brackets, punctuation, small
+ * kana, prolonged-sound and iteration marks, units), else 0. */
+QZ_API int QZ_CDECL IsFollowingChar(int lead, int trail);
+/* 1 if it is punctuation that may hang past the end of a full line. */
+QZ_API int QZ_CDECL IsOverflowChar(int lead, int trail);
+/* 1 if it is a full-width digit 0 to 9. */
+QZ_API int QZ_CDECL IsNumberChar(int lead, int trail);
 
 /* ---- Number, date and time words ------------------------------------- */
 

@@ -1,5 +1,5 @@
 #include "core/lifetime.h"
 
-void Library_ProcessDetach() {
-  // Nothing is held yet that needs releasing at unload.
-}
+#include "chinese/b2g_table.h"
+
+void Library_ProcessDetach() { Conv_FreeB2GTables(); }

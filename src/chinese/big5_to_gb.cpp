@@ -1,0 +1,104 @@
+// Big5 to GB 2312: a lookup in the Big5-to-GB table with a range check and
+// a substitute. The word of Big5 (lead, trail) is number
+//   (lead - 0xA1) * 157 + (trail - 0x40)          for trails 0x40..0x7E
+//   (lead - 0xA1) * 157 + 63 + (trail - 0xA1)     for trails 0xA1..0xFE
+// and the table has 14480 words (leads 0xA1..0xFC, and 0xFD up to 0x63).
+#include <cstdio>
+
+#include "chinese/b2g_table.h"
+#include "chinese/b2g_writer.h"
+#include "core/coding.h"
+#include "qzdbcs32.h"
+
+namespace {
+
+// The highest lead byte looked up: the last lead of the current coding
+// plus 4 (0xFD in Big5, 0xFB in GB).
+int LeadBound() { return static_cast<int>(GetDBCSByte(DBP_LAST_LEAD)) + 4; }
+
+// The table index of (lead, trail), or -1 when the character cannot be
+// looked up, an index past the table included.
+int Big5Index(int lead, int trail, int bound) {
+  if (lead < 0xA1 || lead > bound) return -1;
+  int column;
+  if (trail >= 0x40 && trail <= 0x7E)
+    column = trail - 0x40;
+  else if (trail >= 0xA1 && trail <= 0xFE)
+    column = 63 + (trail - 0xA1);
+  else
+    return -1;
+  int index = (lead - 0xA1) * 157 + column;
+  return index < B2G_WORDS ? index : -1;
+}
+
+// The word of one character read from the file itself, for the call whose
+// load failed although the file is there.
+bool ReadWordFromFile(int index, std::uint16_t *code) {
+  std::FILE *file = Conv_FindB2GFile("QZB2G.TAB");
+  if (file == nullptr) {
+    Conv_ReportB2GMissing();
+    return false;
+  }
+  long offset = 0;
+  unsigned char word[2] = {0, 0};
+  if (!Conv_ReadB2GOffset(file, &offset)) {
+    // No block offset to go by: the character has no counterpart.
+    *code = GB_SUBSTITUTE;
+  } else {
+    if (std::fseek(file, offset + 2L * index, SEEK_SET) == 0) {
+      if (std::fread(word, 1, 2, file) != 2) word[0] = word[1] = 0;
+    }
+    *code = static_cast<std::uint16_t>((word[0] | (word[1] << 8)) + B2G_BIAS);
+  }
+  std::fclose(file);
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+int Conv_Big5_To_GB_Char(int *lead, int *trail) {
+  if (Big5ToGBState == TABLE_FAILED) return 0;
+  if (Big5ToGBState == TABLE_NOT_TRIED) Conv_LoadB2GTable(DBCODE_GB);
+  std::uint16_t code = GB_SUBSTITUTE;
+  int index = Big5Index(*lead, *trail, LeadBound());
+  if (index >= 0) {
+    if (Big5ToGBState == TABLE_LOADED) {
+      code = Big5ToGBTable[index];
+    } else if (!ReadWordFromFile(index, &code)) {
+      return 0;
+    }
+  }
+  *lead = code >> 8;
+  *trail = code & 0xFF;
+  return code == GB_SUBSTITUTE ? -1 : 1;
+}
+
+int Conv_Big5_To_GB_Str(unsigned char *start, unsigned char *end) {
+  Conv_StartWriter(start);
+  if (Conv_LoadB2GTable(DBCODE_GB) == -1) return -1;
+  const int bound = LeadBound();
+  const unsigned char *p = start;
+  while (p < end) {
+    int b = *p++;
+    if (b < 0xA1) {
+      Conv_PutByte(b);
+      continue;
+    }
+    // A lead byte in the last position takes the byte at end as its trail,
+    // unless that is the terminating zero: then the lone lead stays.
+    if (p == end && *p == 0) {
+      Conv_PutByte(b);
+      break;
+    }
+    int t = *p++;
+    int index = Big5Index(b, t, bound);
+    std::uint16_t code = index >= 0 ? Big5ToGBTable[index] : GB_SUBSTITUTE;
+    Conv_PutByte(code >> 8);
+    Conv_PutByte(code & 0xFF);
+  }
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what building and testing the project needs on a Debian 12
+# machine: the native toolchain, mingw-w64 for 32-bit Windows, Wine (32-bit),
+# clang's libFuzzer, and the libraries and data the tools and tests use.
+# Runs as root, non-interactive; packages already present are skipped.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ clang libclang-rt-14-dev python3
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
+  libcli11-dev libinih-dev libutfcpp-dev libicu-dev
+  opencc libopencc-dev nkf pkg-config
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: everything is installed"
+  exit 0
+fi
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: missing ${missing[*]}; run this script as root" >&2
+  exit 2
+fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+apt-get update -q
+apt-get install -y -q "${missing[@]}"

@@ -190,6 +190,19 @@ QZ_API int QZ_CDECL Conv_ShiftJIS_To_EUC_Str2(unsigned char *start, unsigned cha
 
 /* ---- Unicode (stdcall on 32-bit Windows) ----------------------------- */
 
+/* Converts byteCount bytes of coding (negative: up to the zero byte) into
+ * at most unitCapacity UTF-16 units followed by a zero unit (units holds
+ * unitCapacity + 1). EUC-JIS source is left in Shift-JIS form. Returns the
+ * number of units written, the zero unit not counted. */
+QZ_API int QZ_STDCALL DBCS2Unicode(int coding, unsigned char *bytes, int byteCount,
+                                   unsigned short *units, int unitCapacity);
+/* Converts unitCount UTF-16 units (negative: up to the zero unit) into bytes
+ * of coding; behind the text come a zero byte, the coding mark (coding when
+ * the table converted it without units of 0xA1..0xFF, else 0) and 0xFF, so
+ * bytes holds byteSize + 3. Returns the number of bytes of text. */
+QZ_API int QZ_STDCALL Unicode2DBCS(int coding, const unsigned short *units, int unitCount,
+                                   unsigned char *bytes, int byteSize);
+
 /* ---- Line-breaking classes ------------------------------------------- */
 
 /* 1 if (lead, trail) of the current coding must not end a line (opening
@@ -204,6 +217,17 @@ QZ_API int QZ_CDECL IsOverflowChar(int lead, int trail);
 QZ_API int QZ_CDECL IsNumberChar(int lead, int trail);
 
 /* ---- Number, date and time words ------------------------------------- */
+
+/* Writes n in the numerals of the current coding (1 to 99999; 0 and
+ * negative numbers give ""), or in decimal digits for n > 99999 and for
+ * codings without words; returns the length. buf: 19 bytes. */
+QZ_API int QZ_CDECL FormatDBCSNumber(char *buf, int n);
+/* Writes "Y 年 M 月 D 日" in the current coding, or "Y-MM-DD"; returns the
+ * length. buf: 45 bytes. */
+QZ_API int QZ_CDECL FormatDBCSDate(char *buf, int year, int month, int day);
+/* Writes "H 时 M 分" (時 outside GB) in the current coding, or "HH:MM";
+ * returns the length. buf: 30 bytes. */
+QZ_API int QZ_CDECL FormatDBCSTime(char *buf, int hour, int minute);
 
 #ifdef __cplusplus
 }

@@ -25,6 +25,8 @@
 // (the one a 32-bit two's-complement machine computes), never an overflow.
 #include <cstdint>
 
+#include "glyph/index.h"
+
 #include "core/coding.h"
 
 namespace {

@@ -188,6 +188,40 @@ QZ_API int QZ_CDECL Conv_ShiftJIS_To_EUC_Str2(unsigned char *start, unsigned cha
 
 /* ---- Transfer forms: HZ, the 7-bit encoder, dispatchers -------------- */
 
+/* Decodes len bytes of HZ text at src into dst (which may be src): GB 2312
+ * in EUC form, or Big5 when Big5 is current. Zero-terminated; returns the
+ * output length (at most len). */
+QZ_API int QZ_CDECL Conv_HZ_To_Internal_Str(unsigned char *src, unsigned char *dst, int len);
+/* Decodes at most len bytes of HZ text (also "{~" and a lone "}", 8-bit GB
+ * inside a run) into a separate dst of len + 2 bytes, stopping at a zero
+ * byte; keep non-zero writes the escapes as "~{" and "~}". Zero-terminated;
+ * returns the output length. */
+QZ_API int QZ_CDECL Conv_HZ_To_GB_Str(unsigned char *src, unsigned char *dst, int len, int keep);
+/* Writes srclen bytes of 8-bit text of coding (1, 2: HZ; others: ISO-2022
+ * with ESC $ B / ESC ( J) to dst, folding lines. *inout: the size of dst on
+ * entry (negative: folding mode, else chunk mode, which may stop early), the
+ * bytes written on return (the zero not counted). Returns the first source
+ * byte not encoded. src must be readable one byte past srclen. */
+QZ_API const unsigned char *QZ_CDECL Conv_CurrentCode_To_7Bit(int coding, const unsigned char *src,
+                                                              int srclen, unsigned char *dst,
+                                                              int *inout);
+/* Decodes HZ (codings 1, 2) or JIS 7-bit text (17, 18) in place into the
+ * current coding when the zero-terminated buf holds its markers; returns the
+ * new length, or len when there is nothing to decode. len -1 only asks:
+ * 0 markers present, -1 absent. Other codings: len. */
+QZ_API int QZ_CDECL Conv_7Bit_To_CurrentCode(int coding, unsigned char *buf, int len);
+/* Converts buf[0..len) in place from the exchange coding (Big5, GB,
+ * Shift-JIS, EUC-JIS) into coding 1, 2, 17 or 18. 1 done, -1 GB/Big5 table
+ * unavailable, 0 no converter for coding. */
+QZ_API int QZ_CDECL Conv_8Bit_To_CurrentCode(int coding, unsigned char *buf, int len);
+/* As Conv_8Bit_To_CurrentCode; for coding 17 half-width katakana are
+ * widened and the text may grow within the size bytes of buf (its
+ * terminator included). Returns the new length for 17, else size. */
+QZ_API int QZ_CDECL Conv_8Bit_To_CurrentCode2(int coding, unsigned char *buf, int len, int size);
+/* Converts buf[0..len) in place from coding into its exchange coding.
+ * Results as Conv_8Bit_To_CurrentCode. */
+QZ_API int QZ_CDECL Conv_CurrentCode_To_ExCode(int coding, unsigned char *buf, int len);
+
 /* ---- Unicode (stdcall on 32-bit Windows) ----------------------------- */
 
 /* Converts byteCount bytes of coding (negative: up to the zero byte) into

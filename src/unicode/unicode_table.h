@@ -1,0 +1,83 @@
+// The Unicode table files and the one table a process keeps mapped.
+//
+// Two files per script, named from a tag ("GB", "B5", "JS", "KS"):
+//   "QZ<tag>2UC.TAB"  direction 0, coding -> UTF-16: little-endian 16-bit
+//                     code units, entry i for the character of index i
+//                     (Conv_IndexOfCoding with first row 0xA1; the "JS"
+//                     file is indexed by the Shift-JIS form with
+//                     IndexShiftJIS and first row 0: 188 cells per lead)
+//   "QZUC2<tag>.TAB"  any other direction, UTF-16 -> coding: 65536 entries
+//                     of two bytes, entry u the character for unit u (first
+//                     byte, then second byte or 0); "JS" holds Shift-JIS.
+// Both Japanese codings share the "JS" files.
+//
+// The mapped table is found by the file's bare name as a named read-only
+// mapping shared by all processes; only one table is mapped at a time.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/platform.h"
+
+// The mapped table: the mapping object, its read-only view and whether a
+// view of a whole table file is mapped. MapSize is the number of bytes of
+// the mapped file; no entry at or past it is ever read.
+struct UnicodeTableMap {
+  qz::platform::MappingHandle MapHandle;
+  const unsigned char *MapView;
+  int MapOpen;
+  std::size_t MapSize;
+};
+using UnicodeTableRecord = struct UnicodeTableMap;
+
+extern UnicodeTableRecord UnicodeTableMap;
+extern int UnicodeTableCoding;
+extern int UnicodeTableDirection;
+
+// Direction 0: coding to Unicode; the library passes 1 for the other way.
+inline constexpr int UNICODE_TO_UNICODE = 0;
+inline constexpr int UNICODE_FROM_UNICODE = 1;
+
+// Size of the path buffer of Conv_OpenUnicodeTable.
+inline constexpr int UNICODE_PATH_SIZE = 272;
+
+// What an entry outside the mapped file yields: the replacement character
+// towards Unicode, "?" towards the coding, as a missing character does in
+// the table files themselves.
+inline constexpr unsigned short UNICODE_NO_UNIT = 0xFFFD;
+inline constexpr unsigned char UNICODE_NO_BYTE = '?';
+
+// Makes the table of coding and direction the mapped one: 1 when mapped,
+// 0 when there is none for the request.
+int Conv_SelectUnicodeTable(int coding, int direction);
+// Finds the file of that name and maps it; 1 on success, 0 on failure.
+int Conv_OpenUnicodeTable(UnicodeTableRecord *map, const char *name);
+// Releases the view and the mapping of map (nothing for a null map).
+void Conv_CloseUnicodeTable(UnicodeTableRecord *map);
+// The Windows code page of a coding: 936, 950, 932, 949, else 1252.
+int Conv_CodePageOfCoding(int coding);
+// The index routine of the given coding (not the current one); 0 for a
+// coding other than the five.
+int Conv_IndexOfCoding(int coding, int lead, int trail, int first);
+
+// Entry index of the mapped coding -> Unicode table.
+inline unsigned short UnicodeTableUnit(int index) {
+  const UnicodeTableRecord &m = UnicodeTableMap;
+  if (index < 0 || static_cast<std::size_t>(index) >= m.MapSize / 2) return UNICODE_NO_UNIT;
+  const unsigned char *e = m.MapView + 2 * static_cast<std::size_t>(index);
+  return static_cast<unsigned short>(e[0] | e[1] << 8);
+}
+
+// Entry u of the mapped Unicode -> coding table: *first and *second (0 for
+// a character of one byte).
+inline void UnicodeTableBytes(unsigned u, unsigned char *first, unsigned char *second) {
+  const UnicodeTableRecord &m = UnicodeTableMap;
+  std::size_t at = 2 * static_cast<std::size_t>(u);
+  if (at + 1 >= m.MapSize) {
+    *first = UNICODE_NO_BYTE;
+    *second = 0;
+    return;
+  }
+  *first = m.MapView[at];
+  *second = m.MapView[at + 1];
+}

@@ -45,5 +45,34 @@ WINEPREFIX=$root/build/windows/wineprefix "$root/scripts/wine-run" "$windows/bin
   scan --coding gb "$root/examples/sample-gb.txt" >/dev/null \
   || { echo "installed qzdbcs.exe does not run under Wine"; status=1; }
 
+# A C consumer built against each installed tree: with find_package and
+# with pkg-config natively, cross-built for Windows and run under Wine.
+consumer=$root/examples/consumer
+work=$base/consumer
+cmake -S "$consumer" -B "$work/native" -G Ninja -DCMAKE_PREFIX_PATH="$native" >/dev/null \
+  && cmake --build "$work/native" >/dev/null && "$work/native/consumer" \
+  || { echo "native consumer (find_package) failed"; status=1; }
+mkdir -p "$work/pc"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Werror -o "$work/pc/consumer" "$consumer/consumer.c" \
+  $(PKG_CONFIG_PATH="$native/lib/pkgconfig" pkg-config --cflags --libs qzdbcs32) \
+  -Wl,-rpath,"$native/lib" && "$work/pc/consumer" \
+  || { echo "native consumer (pkg-config) failed"; status=1; }
+i686-w64-mingw32-dlltool -d "$consumer/ordinals.def" -l "$work/libqz_ordinals.a"
+cmake -S "$consumer" -B "$work/windows" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_PREFIX_PATH="$windows" \
+  -DQZ_ORDINAL_IMPORTS="$work/libqz_ordinals.a" >/dev/null \
+  && cmake --build "$work/windows" >/dev/null \
+  && cp "$windows/bin/QZDBCS32.DLL" "$work/windows/" \
+  && WINEPREFIX=$root/build/windows/wineprefix "$root/scripts/wine-run" "$work/windows/consumer.exe" \
+  || { echo "Windows consumer failed"; status=1; }
+# The consumer imports the listed routines by ordinal, the rest by name.
+imports=$(i686-w64-mingw32-objdump -p "$work/windows/consumer.exe" 2>/dev/null | sed -n '/DLL Name: QZDBCS32.DLL/,/^$/p')
+for ordinal in 117 125 126; do
+  echo "$imports" | grep -qE "^\s+8[0-9a-f]{7}\s+$ordinal\s+<none>" \
+    || { echo "consumer does not import ordinal $ordinal by ordinal"; status=1; }
+done
+echo "$imports" | grep -q "IsDBCS1stByte" || { echo "consumer does not import IsDBCS1stByte by name"; status=1; }
+
 [ $status -eq 0 ] && echo "installed trees are complete"
 exit $status

@@ -1,0 +1,108 @@
+"""qzdbcs number, date, time, index and cell, checked against Python's
+codecs and a numeral writer of the test's own."""
+import tooltest
+from tooltest import ToolCase, run
+
+CODECS = {"gb": "gb2312", "big5": "big5", "sjis": "shift_jis", "eucjp": "euc_jp"}
+DIGITS = "零一二三四五六七八九"
+
+
+def numerals(n, big5=False):
+    """Chinese numerals for 1..99999: one 零 per run of zero places between
+    nonzero places, 十 alone for 10..19."""
+    units = ["萬" if big5 else "万", "千", "百", "十", ""]
+    places = [n // 10000, n // 1000 % 10, n // 100 % 10, n // 10 % 10, n % 10]
+    out, started, gap = "", False, False
+    for i, d in enumerate(places):
+        if d == 0:
+            gap = started
+            continue
+        if gap:
+            out += "零"
+        gap = False
+        if not (i == 3 and d == 1 and not started):
+            out += DIGITS[d]
+        out += units[i]
+        started = True
+    return out
+
+
+def line(out):
+    return out.rstrip(b"\r\n")
+
+
+class Words(ToolCase):
+    def test_numbers_in_each_coding(self):
+        for coding, codec in CODECS.items():
+            for n in (1, 10, 11, 101, 1010, 10010, 20020, 90909, 99999):
+                with self.subTest(coding=coding, n=n):
+                    status, out, _ = run("number", "--coding", coding, n)
+                    self.assertEqual(status, 0)
+                    self.assertEqual(line(out).decode(codec), numerals(n, coding == "big5"))
+
+    def test_numbers_in_digits(self):
+        for coding, n, expected in (("gb", 100000, b"100000"), ("ks", 12, b"12"),
+                                    ("ks", -5, b"-5"), ("gb", 0, b""), ("gb", -5, b"")):
+            with self.subTest(coding=coding, n=n):
+                status, out, _ = run("number", "--coding", coding, "--", n)
+                self.assertEqual(status, 0)
+                self.assertEqual(line(out), expected)
+
+    def test_hex(self):
+        status, out, _ = run("number", "--coding", "big5", "--hex", 10000)
+        self.assertEqual((status, line(out)), (0, b"A4 40 B8 55"))
+
+    def test_dates_and_times(self):
+        for coding, codec in CODECS.items():
+            hour = "时" if coding == "gb" else "時"
+            with self.subTest(coding=coding):
+                status, out, _ = run("date", "--coding", coding, 2004, 12, "09")
+                self.assertEqual(status, 0)
+                self.assertEqual(line(out).decode(codec), "2004 年 12 月 9 日")
+                status, out, _ = run("time", "--coding", coding, 9, 5)
+                self.assertEqual(line(out).decode(codec), f"9 {hour} 5 分")
+        status, out, _ = run("date", "--coding", "ks", 2004, 12, 9)
+        self.assertEqual(line(out), b"2004-12-09")
+        status, out, _ = run("time", "--coding", "ks", 9, 5)
+        self.assertEqual(line(out), b"09:05")
+
+    def test_index_and_cell(self):
+        cases = [
+            ("gb", "0xD7", "0xF9", [], 3754),
+            ("gb", "0xB0", "0xA1", ["--first", "0"], 1504),
+            ("sjis", "0x88", "0x9F", [], 94),
+            ("sjis", "0x81", "0x40", ["--first", "0x81"], -24252),
+            ("big5", "0xC9", "0x40", ["--compact"], 5401),
+            ("big5", "0xC7", "0x40", ["--compact"], -1),
+            ("big5", "0xC9", "0x40", [], 5809),
+        ]
+        for coding, lead, trail, extra, expected in cases:
+            with self.subTest(coding=coding, lead=lead, trail=trail):
+                status, out, _ = run("index", "--coding", coding, lead, trail, *extra)
+                self.assertEqual((status, int(line(out))), (0, expected))
+        # cell inverts index; the character is the one the codec knows there.
+        for coding, codec, n, extra, char in (("gb", "gb2312", 0, [], "啊"),
+                                              ("gb", "gb2312", 3754, [], "座"),
+                                              ("sjis", "shift_jis", 94, [], "亜"),
+                                              ("big5", "big5", 0, [], "一"),
+                                              ("big5", "big5", 5401, ["--compact"], "乂")):
+            with self.subTest(coding=coding, n=n):
+                status, out, _ = run("cell", "--coding", coding, n, *extra)
+                self.assertEqual(status, 0)
+                self.assertEqual(bytes.fromhex(line(out).decode()).decode(codec), char)
+
+    def test_errors_and_help(self):
+        for args in (("number", "--coding", "gb", "1x"), ("number", "--coding", "gb", "99999999999"),
+                     ("date", "--coding", "gb", 1, 2), ("index", "--coding", "gb", "0xZZ", 1),
+                     ("number", "--coding", "latin1", 1)):
+            with self.subTest(args=args):
+                status, _, _ = run(*args)
+                self.assertEqual(status, 2)
+        for cmd in ("number", "date", "time", "index", "cell"):
+            status, out, _ = run(cmd, "--help")
+            self.assertEqual(status, 0)
+            self.assertIn(b"--coding", out)
+
+
+if __name__ == "__main__":
+    tooltest.main()

@@ -13,4 +13,20 @@ void *FindExportByName(void *library, const char *name);
 // Address by export ordinal (Windows only; null elsewhere).
 void *FindExportByOrdinal(void *library, int ordinal);
 
+// Runs the program at path with the given arguments (no shell) in the
+// directory workdir (null: the caller's), waits for it and returns its
+// exit status; -1 when it cannot be started.
+int RunProgram(const char *path, const char *const *args, int argCount, const char *workdir);
+
+// Number of views of files whose name contains namePart that are mapped
+// into this process; -1 where the platform cannot tell.
+int CountMappedFileViews(const char *namePart);
+// Number of open file descriptors of files whose name contains namePart;
+// -1 where the platform cannot tell (Windows).
+int CountOpenFileHandles(const char *namePart);
+
+// Sets (value non-null) or removes (null) an environment variable of this
+// process, as the platform's own calls see it.
+void SetEnvironmentValue(const char *name, const char *value);
+
 }  // namespace qz::platform::testing

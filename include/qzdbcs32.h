@@ -185,6 +185,25 @@ QZ_API void QZ_CDECL Conv_EUC_To_ShiftJIS_Str(unsigned char *start, unsigned cha
  * limit. Returns the new length. */
 QZ_API int QZ_CDECL Conv_ShiftJIS_To_EUC_Str2(unsigned char *start, unsigned char *end,
                                               unsigned char *limit);
+/* Decodes ISO-2022 text (ESC $ x runs, shift-out/shift-in runs, ESC K runs)
+ * from src into dst: double-byte characters in EUC form, or Shift-JIS or
+ * Big5 when that is current; with brackets set each escape sequence is
+ * marked by "[" and "]". length bounds both the bytes read and written; dst
+ * needs length + 4 bytes (length + 2 without brackets); src may be dst.
+ * Returns the bytes written before the terminating zero. */
+QZ_API int QZ_CDECL Conv_ISO2022_To_EUC_Str(unsigned char *src, unsigned char *dst, int length,
+                                            int brackets);
+/* The same as Conv_ISO2022_To_EUC_Str. */
+QZ_API int QZ_CDECL Conv_JIS7Bit_To_EUC_Str(unsigned char *src, unsigned char *dst, int length,
+                                            int brackets);
+/* Conv_JIS7Bit_To_EUC_Str without brackets. */
+QZ_API int QZ_CDECL Conv_JIS7Bit_To_Internal_Str(unsigned char *src, unsigned char *dst,
+                                                 int length);
+/* Removes the B and Q transfer encodings of MIME encoded words, writing the
+ * decoded bytes as they are (no character set conversion); dst needs
+ * length + 3 bytes; src may be dst. Returns the bytes written before the
+ * terminating zero. */
+QZ_API int QZ_CDECL Conv_MIME_To_EUC_Str(unsigned char *src, unsigned char *dst, int length);
 
 /* ---- Transfer forms: HZ, the 7-bit encoder, dispatchers -------------- */
 

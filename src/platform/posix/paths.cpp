@@ -44,9 +44,13 @@ std::string DataDirectory() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void *>(&DataDirectory), &info) == 0 || info.dli_fname == nullptr)
     return {};
+  // The main program is named as it was started, perhaps relative to a
+  // directory since left; its own link is exact.
+  std::string file = info.dli_fname;
+  std::string dir = file.empty() || file[0] != '/' ? ProgramDirectory() : DirectoryOf(file);
   char resolved[PATH_MAX];
-  if (realpath(info.dli_fname, resolved) == nullptr) return {};
-  std::string prefix = DirectoryOf(DirectoryOf(resolved));
+  if (dir.empty() || realpath(dir.c_str(), resolved) == nullptr) return {};
+  std::string prefix = DirectoryOf(resolved);
   return (prefix == "/" ? std::string() : prefix) + "/share/qzdbcs32";
 }
 

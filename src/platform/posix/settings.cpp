@@ -55,14 +55,17 @@ int OnEntry(void *user, const char *section, const char *name, const char *value
 }
 
 // inih keeps its options in process-wide variables; they are set for one
-// parse and put back: lines of any length, no inline comments and no
-// continuation lines, as the Windows reader has none.
+// parse and put back: long lines (a line buffer growing to 64 KB), no inline
+// comments and no continuation lines, as the Windows reader has none.
 struct IniOptions {
   bool use_stack = ini_use_stack, allow_realloc = ini_allow_realloc,
        inline_comments = ini_allow_inline_comments, multiline = ini_allow_multiline;
+  int max_line = ini_max_line, initial_alloc = ini_initial_alloc;
   IniOptions() {
     ini_use_stack = false;
     ini_allow_realloc = true;
+    ini_max_line = 65536;
+    ini_initial_alloc = 1024;
     ini_allow_inline_comments = false;
     ini_allow_multiline = false;
   }
@@ -71,6 +74,8 @@ struct IniOptions {
     ini_allow_realloc = allow_realloc;
     ini_allow_inline_comments = inline_comments;
     ini_allow_multiline = multiline;
+    ini_max_line = max_line;
+    ini_initial_alloc = initial_alloc;
   }
 };
 

@@ -128,6 +128,11 @@ QZ_API int QZ_CDECL Hash2FullQuWei(int n, int *lead, int *trail, int first_lead)
 QZ_API int QZ_CDECL HashFullDBCS(int lead, int trail, int first);
 /* Inverse of hashDBCS: writes the code of compact number n; returns 0. */
 QZ_API int QZ_CDECL hash2QuWei(int n, int *lead, int *trail, int first_lead);
+/* Cell of the current coding's character (lead, trail) in a font of coding
+ * font_coding that starts at row first (lead byte or row number) and leaves
+ * gap rows out before its ideographs; Shift-JIS text with an EUC-JP font,
+ * GB with Big5 and Big5 with GB are converted first. */
+QZ_API int QZ_CDECL IndexDBCSFont(int lead, int trail, int first, int gap, int font_coding);
 
 /* ---- Coding detection ------------------------------------------------ */
 

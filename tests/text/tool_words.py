@@ -31,18 +31,26 @@ def line(out):
     return out.rstrip(b"\r\n")
 
 
+def some(cases, keep=2):
+    """All cases natively; the first few under an emulator, where each run
+    of the tool costs seconds (the library tests cover the rest)."""
+    cases = list(cases)
+    return cases if not tooltest.ARGS.runner else cases[:keep]
+
+
 class Words(ToolCase):
     def test_numbers_in_each_coding(self):
         for coding, codec in CODECS.items():
-            for n in (1, 10, 11, 101, 1010, 10010, 20020, 90909, 99999):
+            for n in some((10010, 1, 10, 11, 101, 1010, 20020, 90909, 99999), keep=1):
                 with self.subTest(coding=coding, n=n):
                     status, out, _ = run("number", "--coding", coding, n)
                     self.assertEqual(status, 0)
                     self.assertEqual(line(out).decode(codec), numerals(n, coding == "big5"))
 
     def test_numbers_in_digits(self):
-        for coding, n, expected in (("gb", 100000, b"100000"), ("ks", 12, b"12"),
-                                    ("ks", -5, b"-5"), ("gb", 0, b""), ("gb", -5, b"")):
+        for coding, n, expected in some((("gb", 100000, b"100000"), ("ks", -5, b"-5"),
+                                         ("gb", 0, b""), ("ks", 12, b"12"),
+                                         ("gb", -5, b""))):
             with self.subTest(coding=coding, n=n):
                 status, out, _ = run("number", "--coding", coding, "--", n)
                 self.assertEqual(status, 0)
@@ -53,7 +61,8 @@ class Words(ToolCase):
         self.assertEqual((status, line(out)), (0, b"A4 40 B8 55"))
 
     def test_dates_and_times(self):
-        for coding, codec in CODECS.items():
+        for coding, codec in some((("gb", "gb2312"), ("sjis", "shift_jis"), ("big5", "big5"),
+                                   ("eucjp", "euc_jp"))):
             hour = "时" if coding == "gb" else "時"
             with self.subTest(coding=coding):
                 status, out, _ = run("date", "--coding", coding, 2004, 12, "09")
@@ -76,29 +85,31 @@ class Words(ToolCase):
             ("big5", "0xC7", "0x40", ["--compact"], -1),
             ("big5", "0xC9", "0x40", [], 5809),
         ]
-        for coding, lead, trail, extra, expected in cases:
+        for coding, lead, trail, extra, expected in some(cases, keep=3):
             with self.subTest(coding=coding, lead=lead, trail=trail):
                 status, out, _ = run("index", "--coding", coding, lead, trail, *extra)
                 self.assertEqual((status, int(line(out))), (0, expected))
         # cell inverts index; the character is the one the codec knows there.
-        for coding, codec, n, extra, char in (("gb", "gb2312", 0, [], "啊"),
-                                              ("gb", "gb2312", 3754, [], "座"),
-                                              ("sjis", "shift_jis", 94, [], "亜"),
-                                              ("big5", "big5", 0, [], "一"),
-                                              ("big5", "big5", 5401, ["--compact"], "乂")):
+        for coding, codec, n, extra, char in some((("gb", "gb2312", 3754, [], "座"),
+                                                   ("big5", "big5", 5401, ["--compact"], "乂"),
+                                                   ("sjis", "shift_jis", 94, [], "亜"),
+                                                   ("gb", "gb2312", 0, [], "啊"),
+                                                   ("big5", "big5", 0, [], "一"))):
             with self.subTest(coding=coding, n=n):
                 status, out, _ = run("cell", "--coding", coding, n, *extra)
                 self.assertEqual(status, 0)
                 self.assertEqual(bytes.fromhex(line(out).decode()).decode(codec), char)
 
     def test_errors_and_help(self):
-        for args in (("number", "--coding", "gb", "1x"), ("number", "--coding", "gb", "99999999999"),
-                     ("date", "--coding", "gb", 1, 2), ("index", "--coding", "gb", "0xZZ", 1),
-                     ("number", "--coding", "latin1", 1)):
+        for args in some((("number", "--coding", "gb", "1x"),
+                          ("index", "--coding", "gb", "0xZZ", 1),
+                          ("number", "--coding", "gb", "99999999999"),
+                          ("date", "--coding", "gb", 1, 2),
+                          ("number", "--coding", "latin1", 1))):
             with self.subTest(args=args):
                 status, _, _ = run(*args)
                 self.assertEqual(status, 2)
-        for cmd in ("number", "date", "time", "index", "cell"):
+        for cmd in some(("number", "date", "time", "index", "cell")):
             status, out, _ = run(cmd, "--help")
             self.assertEqual(status, 0)
             self.assertIn(b"--coding", out)

@@ -1,0 +1,150 @@
+// qzdbcs convert: converts a text from one coding to another through the
+// converters that register themselves (convert_*.cpp), streaming the input
+// in chunks. With -o the output goes to a temporary file beside FILE that
+// is renamed over it only when the whole conversion succeeded.
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "command.h"
+#include "common.h"
+#include "converters.h"
+
+namespace qzdbcs {
+namespace {
+
+std::map<std::pair<std::string, std::string>, ConverterFactory> &Converters() {
+  static std::map<std::pair<std::string, std::string>, ConverterFactory> converters;
+  return converters;
+}
+
+// Output written whole or not at all.
+class Output {
+ public:
+  explicit Output(const std::string &path) : path_(path) {
+    if (path.empty() || path == "-") {
+      file_ = stdout;
+      return;
+    }
+    std::random_device rd;
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%08x", static_cast<unsigned>(rd()));
+    temp_ = path + suffix;
+    file_ = std::fopen(temp_.c_str(), "wb");
+    if (file_ == nullptr) throw ToolError("cannot write '" + path + "'");
+  }
+  ~Output() {
+    if (!temp_.empty() && file_ != nullptr) {
+      std::fclose(file_);
+      std::remove(temp_.c_str());
+    }
+  }
+  Output(const Output &) = delete;
+  Output &operator=(const Output &) = delete;
+
+  void Write(const std::string &bytes) {
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+      throw ToolError("error writing " + (temp_.empty() ? std::string("standard output") : path_));
+  }
+  void Commit() {
+    if (temp_.empty()) {
+      if (std::fflush(file_) != 0) throw ToolError("error writing standard output");
+      return;
+    }
+    bool ok = std::fclose(file_) == 0;
+    file_ = nullptr;
+    std::error_code ec;
+    if (ok) std::filesystem::rename(temp_, path_, ec);
+    if (!ok || ec) {
+      std::remove(temp_.c_str());
+      throw ToolError("cannot write '" + path_ + "'");
+    }
+  }
+
+ private:
+  std::string path_, temp_;
+  std::FILE *file_ = nullptr;
+};
+
+std::vector<std::string> NamesForHelp() {
+  std::vector<std::string> names;
+  for (const auto &[pair, factory] : Converters()) names.push_back(pair.first + " -> " + pair.second);
+  return names;
+}
+
+struct ConvertOptions {
+  std::string from, to, file, output;
+};
+
+int RunConvert(const ConvertOptions &opt) {
+  ConverterFactory factory = FindConverter(opt.from, opt.to);
+  if (!factory) {
+    std::string known;
+    for (const auto &name : NamesForHelp()) known += (known.empty() ? "" : ", ") + name;
+    throw ToolError("no conversion from " + opt.from + " to " + opt.to + " (known: " + known + ")");
+  }
+  std::unique_ptr<StreamConverter> converter = factory();
+  InputFile in(opt.file);
+  Output out(opt.output);
+  std::vector<unsigned char> buffer;
+  std::string converted;
+  std::size_t held = 0;  // unconsumed bytes at the front of buffer
+  for (;;) {
+    buffer.resize(held + kChunkSize);
+    std::size_t n = in.Read(buffer.data() + held, kChunkSize);
+    std::size_t len = held + n;
+    bool at_end = n == 0;
+    converted.clear();
+    std::size_t used = converter->Convert(buffer.data(), len, at_end, converted);
+    out.Write(converted);
+    if (at_end) break;
+    held = len - used;
+    if (used > 0 && held > 0) std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(used),
+                                        buffer.begin() + static_cast<std::ptrdiff_t>(len), buffer.begin());
+  }
+  out.Commit();
+  if (converter->substitutions() > 0)
+    std::fprintf(stderr, "qzdbcs: %llu characters had no counterpart and were substituted\n",
+                 converter->substitutions());
+  return kExitOk;
+}
+
+CommandRegistration convert("convert", [](CLI::App &app, int &exit_status) {
+  auto opt = std::make_shared<ConvertOptions>();
+  CLI::App *cmd = app.add_subcommand("convert", "Convert a text from one coding to another");
+  cmd->add_option("--from", opt->from, "Coding of the input")->required();
+  cmd->add_option("--to", opt->to, "Coding of the output")->required();
+  cmd->add_option("file", opt->file, "Input file; standard input when absent or '-'");
+  cmd->add_option("-o,--output", opt->output,
+                  "Output file, written whole or not at all; standard output when absent");
+  cmd->footer("Exit status: 0 when converted, 2 for a bad option, an unreadable or unwritable\n"
+              "file or a conversion that cannot be made (for instance a missing table file).");
+  cmd->callback([opt, &exit_status] {
+    try {
+      exit_status = RunConvert(*opt);
+    } catch (const ToolError &e) {
+      std::fprintf(stderr, "qzdbcs: %s\n", e.what());
+      exit_status = kExitUsage;
+    }
+  });
+});
+
+}  // namespace
+
+ConverterRegistration::ConverterRegistration(const char *from, const char *to,
+                                             ConverterFactory factory) {
+  Converters()[{from, to}] = std::move(factory);
+}
+
+ConverterFactory FindConverter(const std::string &from, const std::string &to) {
+  auto it = Converters().find({from, to});
+  return it == Converters().end() ? ConverterFactory() : it->second;
+}
+
+}  // namespace qzdbcs

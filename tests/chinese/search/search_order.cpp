@@ -124,6 +124,7 @@ int GBToBig5(int lead, int trail) {
 }
 
 void Finish() {
+  Library_ProcessDetach();
   for (const auto &m : Messages) std::fprintf(stderr, "message: %s\n", m.c_str());
   std::exit(Failures == 0 ? 0 : 1);
 }
@@ -251,12 +252,15 @@ TEST(TableSearch, EarlierAttemptsWin) {
     // Each load searches afresh: remove the winner before the next one.
     CHECK(Big5ToGB(0xA4, 0x40) == 0xB1A1);
     fs::remove(s.root / "QZB2G.TAB");
+    Conv_FreeB2GTables();
     Big5ToGBState = TABLE_NOT_TRIED;
     CHECK(Big5ToGB(0xA4, 0x40) == 0xB1A2);
     fs::remove(kelmar / "QZB2G.TAB");
+    Conv_FreeB2GTables();
     Big5ToGBState = TABLE_NOT_TRIED;
     CHECK(Big5ToGB(0xA4, 0x40) == 0xB1A3);
     fs::remove(dorva / "QZB2G.TAB");
+    Conv_FreeB2GTables();
     Big5ToGBState = TABLE_NOT_TRIED;
     CHECK(Big5ToGB(0xA4, 0x40) == 0xB1A4);
   });

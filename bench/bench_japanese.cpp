@@ -1,0 +1,210 @@
+// Shift-JIS <-> EUC-JP and ISO-2022-JP decoding, against memcpy, iconv and
+// ICU in the same process, over 16 MB of Japanese text (kanji of the first
+// level, kana, ASCII words and line ends). Each measured step writes the
+// converted text into a separate buffer, as the peers do: the library's
+// in-place routines run on a fresh copy of the input.
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#if __has_include(<unicode/ucnv.h>)
+#include <unicode/ucnv.h>
+#define QZ_HAVE_ICU 1
+#endif
+
+#include "qzdbcs32.h"
+
+namespace {
+
+constexpr std::size_t kSize = 16u << 20;
+
+struct Texts {
+  std::vector<unsigned char> euc, sjis, iso2022;
+};
+
+// Deterministic text: runs of 2..20 double-byte characters (kanji rows
+// 0xB0..0xCE, hiragana, katakana) between ASCII words.
+const Texts &Corpus() {
+  static const Texts texts = [] {
+    Texts t;
+    std::mt19937 rng(12345);
+    std::size_t column = 0;
+    while (t.euc.size() < kSize) {
+      const int run = 2 + static_cast<int>(rng() % 19);
+      t.iso2022.insert(t.iso2022.end(), {0x1B, '$', 'B'});
+      for (int i = 0; i < run; ++i) {
+        int lead, trail;
+        const unsigned kind = rng() % 10;
+        if (kind < 5) {
+          lead = 0xB0 + static_cast<int>(rng() % 31);
+          trail = 0xA1 + static_cast<int>(rng() % 94);
+        } else if (kind < 8) {
+          lead = 0xA4;
+          trail = 0xA1 + static_cast<int>(rng() % 83);
+        } else {
+          lead = 0xA5;
+          trail = 0xA1 + static_cast<int>(rng() % 86);
+        }
+        t.euc.push_back(static_cast<unsigned char>(lead));
+        t.euc.push_back(static_cast<unsigned char>(trail));
+        t.iso2022.push_back(static_cast<unsigned char>(lead & 0x7F));
+        t.iso2022.push_back(static_cast<unsigned char>(trail & 0x7F));
+      }
+      t.iso2022.insert(t.iso2022.end(), {0x1B, '(', 'B'});
+      column += static_cast<std::size_t>(run) * 2;
+      std::string word = " word" + std::to_string(rng() % 1000) + " ";
+      if (column > 70) {
+        word += "\n";
+        column = 0;
+      }
+      t.euc.insert(t.euc.end(), word.begin(), word.end());
+      t.iso2022.insert(t.iso2022.end(), word.begin(), word.end());
+    }
+    t.sjis = t.euc;
+    t.sjis.push_back(0);
+    Conv_EUC_To_ShiftJIS_Str(t.sjis.data(), t.sjis.data() + t.euc.size());
+    t.sjis.pop_back();
+    return t;
+  }();
+  return texts;
+}
+
+void SetBytes(benchmark::State &state, std::size_t n) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+
+void BM_Memcpy(benchmark::State &state) {
+  const auto &in = Corpus().sjis;
+  std::vector<unsigned char> out(in.size());
+  for (auto _ : state) {
+    std::memcpy(out.data(), in.data(), in.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  SetBytes(state, in.size());
+}
+
+template <bool kToEuc>
+void BM_Library(benchmark::State &state) {
+  const auto &in = kToEuc ? Corpus().sjis : Corpus().euc;
+  std::vector<unsigned char> out(in.size() + 1);
+  for (auto _ : state) {
+    std::memcpy(out.data(), in.data(), in.size());
+    out[in.size()] = 0;
+    if (kToEuc)
+      Conv_ShiftJIS_To_EUC_Str(out.data(), out.data() + in.size());
+    else
+      Conv_EUC_To_ShiftJIS_Str(out.data(), out.data() + in.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  SetBytes(state, in.size());
+}
+
+void BM_LibraryKana(benchmark::State &state) {
+  const auto &in = Corpus().sjis;
+  std::vector<unsigned char> out(2 * in.size() + 1);
+  for (auto _ : state) {
+    std::memcpy(out.data(), in.data(), in.size());
+    out[in.size()] = 0;
+    unsigned char *s = out.data();
+    benchmark::DoNotOptimize(Conv_ShiftJIS_To_EUC_Str2(s, s + in.size(), s + 2 * in.size()));
+  }
+  SetBytes(state, in.size());
+}
+
+void IconvRun(benchmark::State &state, const char *to, const char *from,
+              const std::vector<unsigned char> &in) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    state.SkipWithError("iconv_open failed");
+    return;
+  }
+  std::vector<char> out(in.size() * 2 + 16);
+  for (auto _ : state) {
+    char *src = const_cast<char *>(reinterpret_cast<const char *>(in.data()));
+    std::size_t src_left = in.size();
+    char *dst = out.data();
+    std::size_t dst_left = out.size();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1)) {
+      state.SkipWithError("iconv failed");
+      break;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  iconv_close(cd);
+  SetBytes(state, in.size());
+}
+
+void BM_IconvSjisToEuc(benchmark::State &state) { IconvRun(state, "EUC-JP", "SHIFT_JIS", Corpus().sjis); }
+void BM_IconvEucToSjis(benchmark::State &state) { IconvRun(state, "SHIFT_JIS", "EUC-JP", Corpus().euc); }
+void BM_IconvIso2022ToEuc(benchmark::State &state) {
+  IconvRun(state, "EUC-JP", "ISO-2022-JP", Corpus().iso2022);
+}
+
+#ifdef QZ_HAVE_ICU
+void IcuRun(benchmark::State &state, const char *to, const char *from,
+            const std::vector<unsigned char> &in) {
+  UErrorCode err = U_ZERO_ERROR;
+  UConverter *target = ucnv_open(to, &err);
+  UConverter *source = ucnv_open(from, &err);
+  if (U_FAILURE(err)) {
+    state.SkipWithError("ucnv_open failed");
+    return;
+  }
+  std::vector<char> out(in.size() * 2 + 16);
+  std::vector<UChar> pivot(64 * 1024);
+  for (auto _ : state) {
+    const char *src = reinterpret_cast<const char *>(in.data());
+    char *dst = out.data();
+    UChar *pivot_source = pivot.data(), *pivot_target = pivot.data();
+    err = U_ZERO_ERROR;
+    ucnv_convertEx(target, source, &dst, out.data() + out.size(), &src, src + in.size(), pivot.data(),
+                   &pivot_source, &pivot_target, pivot.data() + pivot.size(), true, true, &err);
+    if (U_FAILURE(err)) {
+      state.SkipWithError(u_errorName(err));
+      break;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  ucnv_close(target);
+  ucnv_close(source);
+  SetBytes(state, in.size());
+}
+
+void BM_IcuSjisToEuc(benchmark::State &state) { IcuRun(state, "EUC-JP", "Shift_JIS", Corpus().sjis); }
+void BM_IcuEucToSjis(benchmark::State &state) { IcuRun(state, "Shift_JIS", "EUC-JP", Corpus().euc); }
+void BM_IcuIso2022ToEuc(benchmark::State &state) {
+  IcuRun(state, "EUC-JP", "ISO_2022,locale=ja,version=0", Corpus().iso2022);
+}
+BENCHMARK(BM_IcuSjisToEuc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IcuEucToSjis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IcuIso2022ToEuc)->Unit(benchmark::kMillisecond);
+#endif
+
+void BM_LibraryIso2022ToEuc(benchmark::State &state) {
+  const auto &in = Corpus().iso2022;
+  std::vector<unsigned char> src(in.begin(), in.end());
+  src.push_back(0);
+  std::vector<unsigned char> out(in.size() + 2);
+  const int saved = SetDBCoding(DBCODE_EUCJIS);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        Conv_ISO2022_To_EUC_Str(src.data(), out.data(), static_cast<int>(in.size()), 0));
+  SetDBCoding(saved);
+  SetBytes(state, in.size());
+}
+
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Library<true>)->Name("BM_LibrarySjisToEuc")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Library<false>)->Name("BM_LibraryEucToSjis")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryKana)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IconvSjisToEuc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IconvEucToSjis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryIso2022ToEuc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IconvIso2022ToEuc)->Unit(benchmark::kMillisecond);
+
+}  // namespace

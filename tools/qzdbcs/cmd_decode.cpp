@@ -1,0 +1,90 @@
+// qzdbcs decode: HZ or ISO-2022 text (optionally inside MIME encoded
+// words) to 8-bit text of one coding.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "command.h"
+#include "common.h"
+#include "qzdbcs32.h"
+#include "transfer_io.h"
+
+namespace qzdbcs {
+namespace {
+
+struct DecodeOptions {
+  int coding = 0;  // 0: chosen from the first piece of text
+  bool mime = false;
+  std::string file;
+  std::string output;
+};
+
+bool HoldsEscape(const std::vector<unsigned char> &text) {
+  return std::memchr(text.data(), 0x1B, text.size()) != nullptr;
+}
+
+// The decoders bound their input and output by one int length.
+int PieceLength(std::size_t size) {
+  if (size > 0x7FFFFFF0u) throw ToolError("a line of the input is too long to decode");
+  return static_cast<int>(size);
+}
+
+int RunDecode(const DecodeOptions &opt) {
+  InputFile in(opt.file);
+  OutputFile out(opt.output);
+  LineChunks pieces(in);
+  int coding = opt.coding;
+  int previous = GetDBCoding();
+  std::vector<unsigned char> piece, mime, decoded;
+  while (pieces.Next(piece)) {
+    std::size_t len = piece.size() - 1;  // the piece ends with a zero byte
+    if (opt.mime) {
+      // Encoded words give at most their own length; a unit may pass it by
+      // a few bytes.
+      mime.assign(len + 4, 0);
+      int n = Conv_MIME_To_EUC_Str(piece.data(), mime.data(), PieceLength(len));
+      mime.resize(static_cast<std::size_t>(n));
+      mime.push_back(0);
+      piece.swap(mime);
+      len = piece.size() - 1;
+    }
+    if (coding == 0) coding = HoldsEscape(piece) ? DBCODE_EUCJIS : DBCODE_GB;
+    SetDBCoding(coding);
+    decoded.assign(len + 4, 0);
+    int n = (coding == DBCODE_GB || coding == DBCODE_BIG5)
+                ? Conv_HZ_To_Internal_Str(piece.data(), decoded.data(), PieceLength(len))
+                : Conv_JIS7Bit_To_Internal_Str(piece.data(), decoded.data(), PieceLength(len));
+    SetDBCoding(previous);
+    out.Write(decoded.data(), static_cast<std::size_t>(n));
+  }
+  out.Close();
+  return kExitOk;
+}
+
+CommandRegistration decode("decode", [](CLI::App &app, int &exit_status) {
+  auto opt = std::make_shared<DecodeOptions>();
+  CLI::App *cmd = app.add_subcommand("decode", "Decode HZ or ISO-2022 text (and MIME encoded words)");
+  cmd->add_option("-c,--coding", opt->coding,
+                  "Coding of the output (gb, big5: HZ input; eucjp, sjis, ks: ISO-2022 input);\n"
+                  "default eucjp when the text holds ESC, else gb")
+      ->transform(CLI::CheckedTransformer(CodingNames(), CLI::ignore_case));
+  cmd->add_flag("--mime", opt->mime,
+                "First remove the B and Q encoding of MIME encoded words (=?charset?B?...?=)");
+  cmd->add_option("file", opt->file, "Input file; standard input when absent or '-'");
+  cmd->add_option("-o,--output", opt->output, "Output file; standard output when absent or '-'");
+  cmd->footer(
+      "The input is decoded line by line. Exit status: 0 done, 2 for a bad option or\n"
+      "an unreadable or unwritable file.");
+  cmd->callback([opt, &exit_status] {
+    try {
+      exit_status = RunDecode(*opt);
+    } catch (const ToolError &e) {
+      std::fprintf(stderr, "qzdbcs: %s\n", e.what());
+      exit_status = kExitUsage;
+    }
+  });
+});
+
+}  // namespace
+}  // namespace qzdbcs

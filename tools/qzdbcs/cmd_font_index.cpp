@@ -1,0 +1,78 @@
+// qzdbcs font-index: the cell of a character of one coding in a bitmap
+// font laid out in code order in another (or the same) coding.
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "command.h"
+#include "common.h"
+#include "qzdbcs32.h"
+
+namespace qzdbcs {
+namespace {
+
+struct FontIndexOptions {
+  int coding = DBCODE_GB;
+  int font_coding = DBCODE_GB;
+  std::string lead, trail, first, gap = "0";
+};
+
+// A 32-bit integer, hex with 0x, else decimal.
+int Number(const std::string &what, const std::string &text) {
+  const char *begin = text.data(), *end = text.data() + text.size();
+  bool negative = begin != end && *begin == '-';
+  if (negative) ++begin;
+  int base = 10;
+  if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
+    base = 16;
+    begin += 2;
+  }
+  long long value = 0;
+  auto [ptr, ec] = std::from_chars(begin, end, value, base);
+  if (ec != std::errc() || ptr != end || begin == end || value > 0x7FFFFFFFLL)
+    throw ToolError(what + " '" + text + "' is not a 32-bit number (decimal, or hex with 0x)");
+  return static_cast<int>(negative ? -value : value);
+}
+
+int RunFontIndex(const FontIndexOptions &opt) {
+  int lead = Number("lead", opt.lead), trail = Number("trail", opt.trail);
+  int gap = Number("gap", opt.gap);
+  int previous = SetDBCoding(opt.font_coding);
+  int first = opt.first.empty() ? GetDBCSByte(DBP_FIRST_LEAD) : Number("first row", opt.first);
+  SetDBCoding(opt.coding);
+  int cell = IndexDBCSFont(lead, trail, first, gap, opt.font_coding);
+  SetDBCoding(previous);
+  std::printf("%d\n", cell);
+  return kExitOk;
+}
+
+CommandRegistration font_index("font-index", [](CLI::App &app, int &exit_status) {
+  auto opt = std::make_shared<FontIndexOptions>();
+  CLI::App *cmd = app.add_subcommand("font-index", "Cell of a character in a font of some coding");
+  AddCodingOption(cmd, "-c,--coding", opt->coding, "Coding of the character");
+  AddCodingOption(cmd, "-f,--font-coding", opt->font_coding, "Coding the font is laid out in");
+  cmd->add_option("lead", opt->lead, "Lead byte (e.g. 0xB0)")->required();
+  cmd->add_option("trail", opt->trail, "Trail byte (e.g. 0xA1)")->required();
+  cmd->add_option("--first", opt->first,
+                  "First row stored in the font: a lead byte of the font's coding or a row\n"
+                  "number; default the font coding's first lead byte");
+  cmd->add_option("--gap", opt->gap,
+                  "Rows left out between the last symbol row and the first ideograph row")
+      ->capture_default_str();
+  cmd->footer(
+      "The character is converted into the font's coding where the library pairs\n"
+      "them (sjis text with an eucjp font, gb with big5, big5 with gb). Prints the cell.");
+  cmd->callback([opt, &exit_status] {
+    try {
+      exit_status = RunFontIndex(*opt);
+    } catch (const ToolError &e) {
+      std::fprintf(stderr, "qzdbcs: %s\n", e.what());
+      exit_status = kExitUsage;
+    }
+  });
+});
+
+}  // namespace
+}  // namespace qzdbcs

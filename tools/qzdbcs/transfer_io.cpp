@@ -1,0 +1,74 @@
+#include "transfer_io.h"
+
+#include <cerrno>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace qzdbcs {
+
+OutputFile::OutputFile(const std::string &path) : file_(nullptr), owned_(false), name_(path) {
+  if (path.empty() || path == "-") {
+    file_ = stdout;
+    name_ = "standard output";
+#if defined(_WIN32)
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    return;
+  }
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_ == nullptr) throw ToolError("cannot create '" + path + "': " + std::strerror(errno));
+  owned_ = true;
+}
+
+OutputFile::~OutputFile() {
+  if (owned_ && file_ != nullptr) std::fclose(file_);
+}
+
+void OutputFile::Write(const unsigned char *data, std::size_t size) {
+  if (size != 0 && std::fwrite(data, 1, size, file_) != size)
+    throw ToolError("error writing " + name_);
+}
+
+void OutputFile::Close() {
+  bool ok = std::fflush(file_) == 0;
+  if (owned_) {
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+  }
+  if (!ok) throw ToolError("error writing " + name_);
+}
+
+bool LineChunks::Next(std::vector<unsigned char> &piece) {
+  for (;;) {
+    // The last line feed that may end a piece.
+    std::size_t cut = 0;
+    for (std::size_t i = pending_.size(); i > searched_; --i) {
+      if (pending_[i - 1] == '\n' && !(i >= 2 && pending_[i - 2] == '~')) {
+        cut = i;
+        break;
+      }
+    }
+    if (eof_) cut = pending_.size();
+    if (cut > 0) {
+      piece.assign(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(cut));
+      piece.push_back(0);
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(cut));
+      searched_ = 0;
+      return true;
+    }
+    if (eof_) return false;
+    searched_ = pending_.size();
+    std::size_t had = pending_.size();
+    pending_.resize(had + kChunkSize);
+    std::size_t n = in_.Read(pending_.data() + had, kChunkSize);
+    pending_.resize(had + n);
+    offset_ += n;
+    if (n == 0) eof_ = true;
+  }
+}
+
+}  // namespace qzdbcs

@@ -79,25 +79,38 @@ int Conv_Big5_To_GB_Str(unsigned char *start, unsigned char *end) {
   Conv_StartWriter(start);
   if (Conv_LoadB2GTable(DBCODE_GB) == -1) return -1;
   const int bound = LeadBound();
-  const unsigned char *p = start;
+  // The writer's work done in place with the cursor and history in locals
+  // (see Conv_PutByte): a byte written unchanged needs no store.
+  unsigned char *p = start;
+  unsigned char older = 0, newer = 0;
   while (p < end) {
-    int b = *p++;
+    unsigned char b = *p;
     if (b < 0xA1) {
-      Conv_PutByte(b);
+      older = newer;
+      newer = b;
+      ++p;
       continue;
     }
     // A lead byte in the last position takes the byte at end as its trail,
     // unless that is the terminating zero: then the lone lead stays.
-    if (p == end && *p == 0) {
-      Conv_PutByte(b);
+    if (p + 1 == end && *end == 0) {
+      older = newer;
+      newer = b;
+      ++p;
       break;
     }
-    int t = *p++;
+    unsigned char t = p[1];
     int index = Big5Index(b, t, bound);
     std::uint16_t code = index >= 0 ? Big5ToGBTable[index] : GB_SUBSTITUTE;
-    Conv_PutByte(code >> 8);
-    Conv_PutByte(code & 0xFF);
+    p[0] = static_cast<unsigned char>(code >> 8);
+    p[1] = static_cast<unsigned char>(code & 0xFF);
+    older = b;
+    newer = t;
+    p += 2;
   }
+  ConvCursor = p;
+  ConvHistory[0] = older;
+  ConvHistory[1] = newer;
   return 1;
 }
 

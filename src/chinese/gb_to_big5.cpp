@@ -116,30 +116,48 @@ int Conv_GB_To_Big5_Char(int *lead, int *trail) {
 int Conv_GB_To_Big5_Str(unsigned char *start, unsigned char *end) {
   Conv_StartWriter(start);
   if (Conv_LoadB2GTable(DBCODE_BIG5) == -1) return -1;
-  const unsigned char *p = start;
+  // The writer's work done in place with the cursor and history in locals:
+  // each output byte goes where its source byte was, so a byte written
+  // unchanged needs no store, and the history is the source bytes before.
+  unsigned char *p = start;
+  unsigned char older = 0, newer = 0;
   while (p < end) {
-    int b = *p++;
+    unsigned char b = *p;
     if (b < 0xA1) {
-      Conv_PutByte(b);
+      older = newer;
+      newer = b;
+      ++p;
       continue;
     }
     // A lead byte in the last position takes the byte at end as its trail,
     // unless that is the terminating zero: then the lone lead stays.
-    if (p == end && *p == 0) {
-      Conv_PutByte(b);
+    if (p + 1 == end && *end == 0) {
+      older = newer;
+      newer = b;
+      ++p;
       break;
     }
-    int t = *p++;
+    unsigned char t = p[1];
     std::uint16_t code = BIG5_SUBSTITUTE;
     if (InGBRange(b, t)) {
-      // The next character counts only when both its bytes are in range.
-      bool has_next = end - p >= 2;
-      Neighbours n{ConvHistory[0], ConvHistory[1], has_next ? p[0] : 0, has_next ? p[1] : 0};
-      code = LookUp(b, t, n);
+      std::uint16_t v = Word(GBToBig5Block + 2 * ((b - 0xA1) * 94 + (t - 0xA1)));
+      if (v >= 0x100) {
+        code = v;
+      } else {
+        // The next character counts only when both its bytes are in range.
+        bool has_next = end - (p + 2) >= 2;
+        code = ChooseCandidate(v, {older, newer, has_next ? p[2] : 0, has_next ? p[3] : 0});
+      }
     }
-    Conv_PutByte(code >> 8);
-    Conv_PutByte(code & 0xFF);
+    p[0] = static_cast<unsigned char>(code >> 8);
+    p[1] = static_cast<unsigned char>(code & 0xFF);
+    older = b;
+    newer = t;
+    p += 2;
   }
+  ConvCursor = p;
+  ConvHistory[0] = older;
+  ConvHistory[1] = newer;
   return 1;
 }
 

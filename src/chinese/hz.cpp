@@ -6,6 +6,8 @@
 // areas: a byte left alone at the end of the input in GB mode (half a
 // character) is written as it stands, never paired with the byte after
 // the input.
+#include <cstddef>
+
 #include "core/coding.h"
 #include "platform/platform.h"
 #include "qzdbcs32.h"
@@ -93,9 +95,14 @@ int Conv_HZ_To_GB_Str(unsigned char *src, unsigned char *dst, int len, int keep)
   int out = 0;
   bool gb_mode = false;
   bool eight_bit = false;  // set once a byte above 0xA0 starts a character in this run
+  // The output goes no further than len + 2 bytes: when all of them can be
+  // written, the two bytes of each step can be.
+  const bool area_writable =
+      qz::platform::IsAreaWritable(dst, static_cast<std::size_t>(len) + 2);
   while (n < len) {
     const unsigned char c = src[n];
-    if (out >= len || c == 0 || !qz::platform::IsAreaWritable(dst + out, 2)) break;
+    if (out >= len || c == 0) break;
+    if (!area_writable && !qz::platform::IsAreaWritable(dst + out, 2)) break;
     const bool two_left = n < len - 1;
     // A "~" after "}" before a line end (or the zero byte) is dropped alone.
     if (c == '~' && n > 0 && src[n - 1] == '}' && two_left &&

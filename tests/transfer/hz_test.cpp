@@ -224,6 +224,17 @@ TEST_F(HzToGb, UnwritableOutputWritesNothing) {
   EXPECT_EQ(Conv_HZ_To_GB_Str(src, nullptr, 0, 0), 0);
 }
 
+#if defined(_WIN32)
+// On Windows the writability test probes the pages: an output area in the
+// program's read-only data stops the decoder before its first byte.
+TEST_F(HzToGb, ReadOnlyOutputStopsTheDecoder) {
+  static const unsigned char kReadOnly[16] = {0x55};
+  unsigned char src[] = "~{VP~}";
+  EXPECT_EQ(Conv_HZ_To_GB_Str(src, const_cast<unsigned char *>(kReadOnly), 6, 0), 0);
+  EXPECT_EQ(kReadOnly[0], 0x55);
+}
+#endif
+
 TEST_F(HzToGb, TextWithoutTildesFromPythonsHzCodec) {
   SetDBCoding(DBCODE_GB);
   for (const ByteCase &c : kPythonHzCases) {

@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
   libcli11-dev libinih-dev libutfcpp-dev libicu-dev
-  opencc libopencc-dev nkf pkg-config
+  opencc libopencc-dev libopencc-data nkf pkg-config
 )
 
 missing=()

@@ -38,7 +38,7 @@ const Texts &Corpus() {
       t.iso2022.insert(t.iso2022.end(), {0x1B, '$', 'B'});
       for (int i = 0; i < run; ++i) {
         int lead, trail;
-        const unsigned kind = rng() % 10;
+        const auto kind = rng() % 10;
         if (kind < 5) {
           lead = 0xB0 + static_cast<int>(rng() % 31);
           trail = 0xA1 + static_cast<int>(rng() % 94);

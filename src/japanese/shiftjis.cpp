@@ -17,8 +17,14 @@
 // input gives the formulas' values; the string routines store the low bytes.
 // Arithmetic is done in unsigned so that any int wraps instead of
 // overflowing.
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "japanese/japanese.h"
 
@@ -43,7 +49,7 @@ namespace {
 constexpr bool IsSjisLead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
 constexpr bool IsHalfKana(unsigned b) { return b >= 0xA1 && b <= 0xDF; }
 
-inline void SjisToEuc(int &lead, int &trail) {
+constexpr void SjisToEuc(int &lead, int &trail) {
   const int s1 = lead, s2 = trail;
   const bool odd_row = s2 >= 0x40 && s2 <= 0x9E;
   const auto u2 = static_cast<std::uint32_t>(s2);
@@ -62,7 +68,7 @@ inline void SjisToEuc(int &lead, int &trail) {
   trail = static_cast<int>(t | 0x80u);
 }
 
-inline void EucToSjis(int &lead, int &trail) {
+constexpr void EucToSjis(int &lead, int &trail) {
   const int j1 = lead & 0x7F, j2 = trail & 0x7F;
   const bool odd = (j1 & 1) != 0;
   int t = odd ? j2 + 0x1F : j2 + 0x7E;
@@ -75,6 +81,113 @@ inline void EucToSjis(int &lead, int &trail) {
   lead = l;
   trail = t;
 }
+
+// The same transforms over byte values, as tables built from the
+// arithmetic above, for the string routines.
+struct SjisTables {
+  std::array<std::uint8_t, 256> trail{};      // EUC trail of a Shift-JIS trail byte
+  std::array<std::uint8_t, 256> odd_row{};    // 1 when that trail lies in the odd row
+  std::array<std::uint8_t, 512> lead{};       // [odd_row * 256 + lead]: EUC lead
+};
+constexpr SjisTables MakeSjisTables() {
+  SjisTables t;
+  for (int b = 0; b < 256; ++b) {
+    int l = 0x81, tr = b;
+    SjisToEuc(l, tr);
+    t.trail[b] = static_cast<std::uint8_t>(tr);
+    t.odd_row[b] = b >= 0x40 && b <= 0x9E ? 1 : 0;
+  }
+  for (int odd = 0; odd < 2; ++odd)
+    for (int b = 0; b < 256; ++b) {
+      int l = b, tr = odd ? 0x40 : 0x9F;
+      SjisToEuc(l, tr);
+      t.lead[odd * 256 + b] = static_cast<std::uint8_t>(l);
+    }
+  return t;
+}
+constexpr SjisTables kSjis = MakeSjisTables();
+
+struct EucTables {
+  std::array<std::uint8_t, 256> lead{};   // Shift-JIS lead of an EUC lead byte
+  std::array<std::uint8_t, 512> trail{};  // [(lead & 1) * 256 + trail]: Shift-JIS trail
+};
+constexpr EucTables MakeEucTables() {
+  EucTables t;
+  for (int b = 0; b < 256; ++b) {
+    int l = b, tr = 0xA1;
+    EucToSjis(l, tr);
+    t.lead[b] = static_cast<std::uint8_t>(l);
+  }
+  for (int odd = 0; odd < 2; ++odd)
+    for (int b = 0; b < 256; ++b) {
+      int l = odd ? 0x21 : 0x22, tr = b;
+      EucToSjis(l, tr);
+      t.trail[odd * 256 + b] = static_cast<std::uint8_t>(tr);
+    }
+  return t;
+}
+constexpr EucTables kEuc = MakeEucTables();
+
+// Class of a Shift-JIS byte in the string routines.
+enum : std::uint8_t { kSingle = 0, kPair = 1, kBad = 2 };
+constexpr std::array<std::uint8_t, 256> MakeSjisClass() {
+  std::array<std::uint8_t, 256> c{};
+  for (int b = 0; b < 256; ++b)
+    c[b] = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF) ? kPair : b >= 0xF0 ? kBad : kSingle;
+  return c;
+}
+constexpr std::array<std::uint8_t, 256> kSjisClass = MakeSjisClass();
+
+// Skips bytes below 0x80, eight at a time where the text allows.
+inline unsigned char *SkipAscii(unsigned char *p, const unsigned char *stop) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (stop - p >= 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      v &= 0x8080808080808080ull;
+      if (v != 0) return p + (std::countr_zero(v) >> 3);
+      p += 8;
+    }
+  }
+  while (p < stop && *p < 0x80) ++p;
+  return p;
+}
+
+#if defined(__SSE2__)
+// The EUC pairs of the run that starts at p, up to sixteen bytes, converted
+// to Shift-JIS with the arithmetic of EucToSjis on 16-bit lanes (lead in
+// the low byte): lead (j1 + 1) / 2 + 0x70, or + 0xB0 above row 0x5E;
+// trail j2 + 0x1F (odd j1) or j2 + 0x7E (even), plus one in 0x7F..0x9D.
+// The run ends at the first byte below 0xA1 in a lead position; the bytes
+// from there on are stored back unchanged. Returns the bytes converted.
+inline int EucToSjis16(unsigned char *p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  const __m128i floor = _mm_set1_epi8(static_cast<char>(0xA1));
+  const unsigned high = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, floor), v)));
+  const unsigned stops = ~high & 0x5555u;
+  const int run = stops == 0 ? 16 : std::countr_zero(stops);
+  const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(run)),
+                                      _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m128i low7 = _mm_set1_epi16(0x7F);
+  const __m128i j1 = _mm_and_si128(v, low7);
+  const __m128i j2 = _mm_and_si128(_mm_srli_epi16(v, 8), low7);
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(j1, one), one);
+  __m128i lead = _mm_add_epi16(_mm_srli_epi16(_mm_add_epi16(j1, one), 1), _mm_set1_epi16(0x70));
+  lead = _mm_add_epi16(lead, _mm_and_si128(_mm_cmpgt_epi16(j1, _mm_set1_epi16(0x5E)),
+                                           _mm_set1_epi16(0x40)));
+  __m128i trail = _mm_sub_epi16(_mm_add_epi16(j2, _mm_set1_epi16(0x7E)),
+                                _mm_and_si128(odd, _mm_set1_epi16(0x5F)));
+  const __m128i skip = _mm_and_si128(_mm_cmpgt_epi16(trail, _mm_set1_epi16(0x7E)),
+                                     _mm_cmplt_epi16(trail, _mm_set1_epi16(0x9E)));
+  trail = _mm_sub_epi16(trail, skip);
+  const __m128i converted = _mm_or_si128(lead, _mm_slli_epi16(trail, 8));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p),
+                   _mm_or_si128(_mm_and_si128(keep, converted), _mm_andnot_si128(keep, v)));
+  return run;
+}
+#endif
 
 // Converts the pair at p in place (Shift-JIS to EUC).
 inline void PairSjisToEuc(unsigned char *p) {
@@ -236,39 +349,76 @@ void Conv_ShiftJIS_To_EUC_Char(int *lead, int *trail) { SjisToEuc(*lead, *trail)
 void Conv_EUC_To_ShiftJIS_Char(int *lead, int *trail) { EucToSjis(*lead, *trail); }
 
 void Conv_ShiftJIS_To_EUC_Str(unsigned char *start, unsigned char *end) {
+  if (end <= start) return;
   unsigned char *p = start;
-  while (p < end) {
+  unsigned char *const last = end - 1;  // a unit starting here takes *end
+  while (p < last) {
     const unsigned b = *p;
-    if (b < 0x81) {
-      ++p;
-    } else if (IsSjisLead(b)) {
-      if (LoneBeforeZero(p, end)) break;
-      PairSjisToEuc(p);
-      p += 2;
-    } else if (b >= 0xF0) {
+    if (b < 0x80) {
+      p = SkipAscii(p + 1, last);
+      continue;
+    }
+    const std::uint8_t cls = kSjisClass[b];
+    if (cls == kPair) {
+      // A run of pairs in one loop.
+      unsigned lead = b;
+      do {
+        const unsigned t = p[1];
+        p[1] = kSjis.trail[t];
+        p[0] = kSjis.lead[kSjis.odd_row[t] * 256u + lead];
+        p += 2;
+      } while (p < last && kSjisClass[lead = *p] == kPair);
+    } else if (cls == kBad) {
       p[0] = '?';
-      if (LoneBeforeZero(p, end)) break;
       p[1] = '?';
       p += 2;
     } else {
-      ++p;  // 0xA0..0xDF: half-width kana stay single bytes
+      ++p;  // 0x80, 0xA0..0xDF: half-width kana stay single bytes
+    }
+  }
+  if (p == last) {
+    const unsigned b = *p;
+    if (kSjisClass[b] == kPair) {
+      if (!LoneBeforeZero(p, end)) PairSjisToEuc(p);
+    } else if (kSjisClass[b] == kBad) {
+      p[0] = '?';
+      if (!LoneBeforeZero(p, end)) p[1] = '?';
     }
   }
 }
 
 void Conv_EUC_To_ShiftJIS_Str(unsigned char *start, unsigned char *end) {
+  if (end <= start) return;
   unsigned char *p = start;
-  while (p < end) {
-    if (*p < 0xA1) {
+  unsigned char *const last = end - 1;
+  while (p < last) {
+    unsigned b = *p;
+    if (b < 0x80) {
+      p = SkipAscii(p + 1, last);
+      continue;
+    }
+    if (b < 0xA1) {
       ++p;  // 0x8E included: it has no meaning of its own here
       continue;
     }
-    if (LoneBeforeZero(p, end)) break;
+    do {
+#if defined(__SSE2__)
+      if (last - p >= 15) {
+        p += EucToSjis16(p);  // at least the pair at p
+        continue;
+      }
+#endif
+      const unsigned t = p[1];
+      p[0] = kEuc.lead[b];
+      p[1] = kEuc.trail[(b & 1u) * 256u + t];
+      p += 2;
+    } while (p < last && (b = *p) >= 0xA1);
+  }
+  if (p == last && *p >= 0xA1 && !LoneBeforeZero(p, end)) {
     int l = p[0], t = p[1];
     EucToSjis(l, t);
     p[0] = static_cast<unsigned char>(l);
     p[1] = static_cast<unsigned char>(t);
-    p += 2;
   }
 }
 

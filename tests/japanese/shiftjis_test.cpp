@@ -132,6 +132,44 @@ TEST(ShiftJisStr, WholeJisX0208TextAgreesWithPythonCodecs) {
   EXPECT_EQ(Contents(b, euc.size()), sjis);
 }
 
+TEST(ShiftJisStr, RunsOfEveryLengthAgreeWithPythonCodecs) {
+  // Runs of 1 to 40 characters between single bytes (ASCII, 0x80, 0xA0),
+  // so that runs start and end at every offset of a block of bytes.
+  const auto rows = LoadReference("jisx0208.txt");
+  ASSERT_FALSE(rows.empty());
+  Bytes euc, sjis;
+  std::size_t k = 0;
+  const unsigned char singles[] = {'a', 0x80, 0xA0, '\n'};
+  for (int run = 1; run <= 40; ++run)
+    for (int rep = 0; rep < 4; ++rep) {
+      for (int i = 0; i < run; ++i, ++k) {
+        const auto &row = rows[(k * 37) % rows.size()];
+        euc.insert(euc.end(), row[0].begin(), row[0].end());
+        sjis.insert(sjis.end(), row[1].begin(), row[1].end());
+      }
+      for (int i = 0; i <= rep; ++i) {
+        euc.push_back(singles[(run + i) % 4]);
+        sjis.push_back(singles[(run + i) % 4]);
+      }
+    }
+  for (std::size_t cut = euc.size() - 40; cut <= euc.size(); ++cut) {
+    // Every end position, so the last run meets the end at any offset.
+    if (cut < euc.size() && cut > 0 && euc[cut - 1] >= 0xA1) {
+      // cut inside a pair: skip, the pair would take the end byte
+      std::size_t lead_run = 0;
+      for (std::size_t j = cut; j > 0 && euc[j - 1] >= 0xA1; --j) ++lead_run;
+      if (lead_run % 2) continue;
+    }
+    auto b = TextWithEndByte(Bytes(euc.begin(), euc.begin() + static_cast<std::ptrdiff_t>(cut)), 0);
+    Conv_EUC_To_ShiftJIS_Str(b.data(), b.data() + cut);
+    ASSERT_EQ(Contents(b, cut), Bytes(sjis.begin(), sjis.begin() + static_cast<std::ptrdiff_t>(cut)))
+        << cut;
+    Conv_ShiftJIS_To_EUC_Str(b.data(), b.data() + cut);
+    ASSERT_EQ(Contents(b, cut), Bytes(euc.begin(), euc.begin() + static_cast<std::ptrdiff_t>(cut)))
+        << cut;
+  }
+}
+
 struct StrCase {
   const char *what;
   Bytes in;

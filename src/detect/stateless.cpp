@@ -17,15 +17,37 @@
 // A scan that ends undecided says yes. The run must be readable for len + 1
 // bytes: a lead byte in the last position takes the byte after the run.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "qzdbcs32.h"
 
 namespace {
 
+// From p, passes over bytes 0x01..0x7F (single-byte characters in every
+// coding) eight at a time, reading only inside [0, len). Returns the first
+// position not passed over.
+std::size_t SkipAscii(const unsigned char *s, std::size_t p, std::size_t len) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  while (len - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s + p, 8);
+    // Stop at a byte of 0x80 or above, or at a zero byte (with no high bit
+    // set, w - kOnes borrows into a high bit exactly at a zero byte).
+    if ((w & kHighs) != 0 || ((w - kOnes) & ~w & kHighs) != 0) break;
+    p += 8;
+  }
+  return p;
+}
+
 int DetectGB(const unsigned char *s, std::size_t len) {
   int pairs = 0, low = 0;
   std::size_t p = 0;
   while (p < len && s[p] != 0) {
+    if (s[p] < 0x80) {
+      p = SkipAscii(s, p + 1, len);
+      continue;
+    }
     if (s[p] <= 0xA0) {
       ++p;
       continue;
@@ -46,6 +68,10 @@ int DetectBig5(const unsigned char *s, std::size_t len) {
   int pairs = 0, high = 0;
   std::size_t p = 0;
   while (p < len && s[p] != 0) {
+    if (s[p] < 0x80) {
+      p = SkipAscii(s, p + 1, len);
+      continue;
+    }
     if (s[p] <= 0xA0) {
       ++p;
       continue;
@@ -68,7 +94,9 @@ int DetectEucJis(const unsigned char *s, std::size_t len) {
   std::size_t p = 0;
   while (p < len && s[p] != 0) {
     unsigned b = s[p];
-    if (b <= 0x80) {
+    if (b < 0x80) {
+      p = SkipAscii(s, p + 1, len);
+    } else if (b == 0x80) {
       ++p;
     } else if (b <= 0xA0) {
       // A unit EUC-JIS has no use for here; its second byte is not looked at.
@@ -93,7 +121,9 @@ int DetectShiftJis(const unsigned char *s, std::size_t len) {
   std::size_t p = 0;
   while (p < len && s[p] != 0) {
     unsigned b = s[p];
-    if (b <= 0x80) {
+    if (b < 0x80) {
+      p = SkipAscii(s, p + 1, len);
+    } else if (b == 0x80) {
       ++p;
     } else if (b <= 0xA0) {
       // A Shift-JIS lead that EUC never uses; its trail is not looked at.

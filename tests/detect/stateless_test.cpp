@@ -232,6 +232,11 @@ TEST(StatelessDetector, AgreesWithClosedForms) {
       if (percent(rng) >= oddness * 3) {
         run.push_back(static_cast<unsigned char>(0xA1 + percent(rng) % 0x5E));
         run.push_back(static_cast<unsigned char>(0xA1 + percent(rng) % 0x5E));
+      } else if (percent(rng) < 30) {
+        // A run of ASCII letters, now and then with a zero in it.
+        int n = 1 + percent(rng) % 20, zero_at = percent(rng) < 20 ? percent(rng) % n : -1;
+        for (int i = 0; i < n; ++i)
+          run.push_back(static_cast<unsigned char>(i == zero_at ? 0 : 'a' + percent(rng) % 26));
       } else {
         run.push_back(odd[percent(rng) % 10]);
       }

@@ -47,6 +47,9 @@ class Source {
   void Skip(int n = 1) { pos_ += n; }
 
   int pos() const { return pos_; }
+  // Bytes wholly inside the length from the current position on.
+  int Inside() const { return length_ - pos_; }
+  const unsigned char *Here() const { return s_ + pos_; }
   void set_pos(int p) { pos_ = p; }
   bool Consumed() const { return pos_ >= length_; }
   bool Ended() const { return zero_at_ != INT_MAX && pos_ > zero_at_; }
@@ -63,6 +66,7 @@ class Sink {
  public:
   Sink(unsigned char *d, int length) : d_(d), length_(length) {}
   void Put(int b) { d_[n_++] = static_cast<unsigned char>(b); }
+  int Room() const { return length_ - n_; }
   bool Full() const { return n_ >= length_; }
   int Finish() {
     d_[n_] = 0;
@@ -81,7 +85,7 @@ enum class RunKind { kEscapeDollar, kShiftOut, kEscapeK };
 // Big5 when that is the current coding (ESC K runs never go to Big5).
 void PutPair(Sink &out, int a, int b, RunKind kind) {
   int lead = a | 0x80, trail = b | 0x80;
-  const int coding = GetDBCoding();
+  const int coding = CurrentDBCoding;
   if (coding == DBCODE_SHIFTJIS)
     Conv_EUC_To_ShiftJIS_Char(&lead, &trail);
   else if (coding == DBCODE_BIG5 && kind != RunKind::kEscapeK)
@@ -110,6 +114,25 @@ void ShiftOutRun(Source &in, Sink &out) {
 // After ESC $ (and the designation bytes): pairs up to ESC ( or a pair
 // whose second byte is ESC, then one more byte is skipped.
 void EscapeDollarRun(Source &in, Sink &out) {
+  if (CurrentDBCoding != DBCODE_SHIFTJIS && CurrentDBCoding != DBCODE_BIG5) {
+    // EUC output: the pairs that lie inside the length, without the end
+    // tests of each byte.
+    const unsigned char *s = in.Here();
+    int i = 0;
+    const int pairs_in = in.Inside() / 2;
+    const int pairs_out = (out.Room() + 1) / 2;
+    const int pairs = pairs_in < pairs_out ? pairs_in : pairs_out;
+    while (i < pairs * 2 && s[i + 1] != 0x1B && s[i] != 0x1B) {
+      out.Put(s[i] | 0x80);
+      out.Put(s[i + 1] | 0x80);
+      i += 2;
+    }
+    in.Skip(i);
+    if (i > 0 && RunOver(in, out)) {
+      in.Take();
+      return;
+    }
+  }
   for (;;) {
     const int a = in.Take();
     if (a == kEnd) return;
@@ -268,6 +291,16 @@ int Conv_ISO2022_To_EUC_Str(unsigned char *src, unsigned char *dst, int length, 
   if (length <= 0) return out.Finish();
   Source in(src, length);
   while (!in.Consumed()) {
+    // Plain 7-bit text up to the next escape or shift-out, byte by byte as
+    // the general loop would, without its end tests.
+    {
+      const unsigned char *s = in.Here();
+      const int n = in.Inside() < out.Room() ? in.Inside() : out.Room();
+      int i = 0;
+      while (i < n && s[i] < 0x80 && s[i] != 0x1B && s[i] != 0x0E) out.Put(s[i++]);
+      in.Skip(i);
+      if (in.Consumed() || out.Full()) break;
+    }
     const int c = in.Take();
     if (c == kEnd) break;
     if (c == 0x0E)

@@ -40,7 +40,7 @@ build_and_test() {  # build_and_test PRESET
 
 check_tables() {
   local ok=0 script
-  for script in tools/*/check.sh; do
+  for script in tools/*/check.sh tests/*/check_*.sh; do
     [ -f "$script" ] || continue
     echo "--- $script"
     bash "$script" || ok=1

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "command.h"
+#include "platform/tool.h"
 
 namespace qzdbcs {
 
@@ -22,6 +23,7 @@ const std::vector<std::pair<std::string, CommandSetup>> &Commands() { return Reg
 }  // namespace qzdbcs
 
 int main(int argc, char **argv) {
+  qz::platform::tool::SetStandardStreamsBinary();
   CLI::App app{"qzdbcs - tools for double-byte CJK text (GB 2312, Big5, Shift-JIS, EUC-JP, KS C 5601)"};
   app.require_subcommand(1);
   // Paths may begin with "/" (Unix paths under Wine): no "/option" syntax.

@@ -3,20 +3,12 @@
 #include <cerrno>
 #include <cstring>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 namespace qzdbcs {
 
 OutputFile::OutputFile(const std::string &path) : file_(nullptr), owned_(false), name_(path) {
   if (path.empty() || path == "-") {
     file_ = stdout;
     name_ = "standard output";
-#if defined(_WIN32)
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
     return;
   }
   file_ = std::fopen(path.c_str(), "wb");

@@ -12,7 +12,7 @@
 namespace qzdbcs {
 
 // Bytes written unchanged to a file or, for "-" or an empty name, to
-// standard output (in binary mode on Windows).
+// standard output.
 class OutputFile {
  public:
   explicit OutputFile(const std::string &path);

@@ -1,0 +1,16 @@
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+
+#include "platform/tool.h"
+
+namespace qz::platform::tool {
+
+void SetStandardStreamsBinary() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
+bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+}  // namespace qz::platform::tool

@@ -23,9 +23,20 @@ std::string CodingName(int coding) {
 
 CLI::Option *AddCodingOption(CLI::App *cmd, const std::string &flags, int &coding,
                              const std::string &help) {
-  return cmd->add_option(flags, coding, help + " (gb, big5, eucjp, sjis or ks)")
+  CLI::Validator by_name(
+      [](std::string &value) -> std::string {
+        std::string lower = CLI::detail::to_lower(value);
+        auto it = CodingNames().find(lower);
+        if (it == CodingNames().end())
+          return "unknown coding '" + value + "' (gb, big5, eucjp, sjis or ks)";
+        value = std::to_string(it->second);
+        return {};
+      },
+      "", "coding name");
+  return cmd->add_option(flags, coding, help)
       ->required()
-      ->transform(CLI::CheckedTransformer(CodingNames(), CLI::ignore_case));
+      ->transform(by_name)
+      ->option_text("gb|big5|eucjp|sjis|ks REQUIRED");
 }
 
 InputFile::InputFile(const std::string &path) : file_(nullptr), owned_(false), name_(path) {

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -197,6 +198,60 @@ void BM_LibraryIso2022ToEuc(benchmark::State &state) {
   SetDBCoding(saved);
   SetBytes(state, in.size());
 }
+
+// MIME: the ISO-2022-JP text as header lines of B encoded words (and every
+// fourth word Q encoded), as mail software writes them.
+const std::vector<unsigned char> &MimeCorpus() {
+  static const std::vector<unsigned char> text = [] {
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto &src = Corpus().iso2022;
+    std::string out;
+    std::size_t word = 0;
+    for (std::size_t i = 0; i < src.size(); i += 45, ++word) {
+      const std::size_t n = std::min<std::size_t>(45, src.size() - i);
+      if (word % 4 == 3) {
+        out += "=?ISO-2022-JP?Q?";
+        for (std::size_t j = 0; j < n; ++j) {
+          const unsigned char c = src[i + j];
+          if (c < 0x21 || c > 0x7E || c == '=' || c == '?' || c == '_') {
+            static const char hex[] = "0123456789ABCDEF";
+            out += '=';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+          } else {
+            out += static_cast<char>(c);
+          }
+        }
+      } else {
+        out += "=?ISO-2022-JP?B?";
+        for (std::size_t j = 0; j < n; j += 3) {
+          const std::size_t k = std::min<std::size_t>(3, n - j);
+          unsigned v = 0;
+          for (std::size_t m = 0; m < 3; ++m) v = v << 8 | (m < k ? src[i + j + m] : 0u);
+          out += alphabet[v >> 18 & 63];
+          out += alphabet[v >> 12 & 63];
+          out += k > 1 ? alphabet[v >> 6 & 63] : '=';
+          out += k > 2 ? alphabet[v & 63] : '=';
+        }
+      }
+      out += word % 2 ? "?=\r\n " : "?= ";
+    }
+    return std::vector<unsigned char>(out.begin(), out.end());
+  }();
+  return text;
+}
+
+void BM_LibraryMime(benchmark::State &state) {
+  const auto &in = MimeCorpus();
+  std::vector<unsigned char> src(in.begin(), in.end());
+  src.push_back(0);
+  std::vector<unsigned char> out(in.size() + 3);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Conv_MIME_To_EUC_Str(src.data(), out.data(), static_cast<int>(in.size())));
+  SetBytes(state, in.size());
+}
+BENCHMARK(BM_LibraryMime)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Library<true>)->Name("BM_LibrarySjisToEuc")->Unit(benchmark::kMillisecond);

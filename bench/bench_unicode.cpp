@@ -1,13 +1,20 @@
-// DBCS2Unicode and Unicode2DBCS against memcpy, iconv (through the
-// platform's code-page service, which is iconv on Linux) and ICU's
-// converters for the same code page, over text of 1 KB to 16 MB per
-// coding, and the cost of a 16-byte call.
+// DBCS2Unicode and Unicode2DBCS against memcpy, iconv and ICU's converters
+// for the same code page, in the same process, over text of 1 KB to 64 MB
+// per coding, and the cost of a 16-byte call (finding the mapped table).
+//
+// The peers are measured the way a careful caller uses them: iconv with
+// one descriptor opened before the loop and reset per conversion, ICU with
+// one converter opened before the loop (ucnv_toUChars / ucnv_fromUChars
+// reset it per call). The text is made of characters that the library and
+// iconv both convert, so that no peer takes an error path.
+//
+// bench/unicode_ratios.py turns the JSON output into the ratios.
 #include <benchmark/benchmark.h>
+#include <iconv.h>
 
 #include <cstring>
 #include <vector>
 
-#include "platform/platform.h"
 #include "qzdbcs32.h"
 #include "unicode/unicode_table.h"
 #if __has_include(<unicode/ucnv.h>)
@@ -19,38 +26,72 @@ namespace {
 
 struct CodingInfo {
   int coding;
-  int cp;
+  const char *iconv;
   const char *icu;
 };
-const CodingInfo kCodings[] = {{DBCODE_GB, 936, "windows-936"},
-                               {DBCODE_BIG5, 950, "windows-950"},
-                               {DBCODE_SHIFTJIS, 932, "windows-932"},
-                               {DBCODE_KS, 949, "windows-949"}};
+const CodingInfo kCodings[] = {{DBCODE_GB, "CP936", "windows-936"},
+                               {DBCODE_BIG5, "CP950", "windows-950"},
+                               {DBCODE_SHIFTJIS, "CP932", "windows-932"},
+                               {DBCODE_KS, "CP949", "windows-949"}};
 
-// Text of about size bytes: the coding's characters in code order, one
-// ASCII letter after every eight.
-std::vector<unsigned char> Text(int coding, std::size_t size) {
+// One conversion by iconv with a descriptor kept open; false on failure.
+bool IconvConvert(iconv_t cd, const void *in, std::size_t in_len, void *out, std::size_t room) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char *src = static_cast<char *>(const_cast<void *>(in));
+  char *dst = static_cast<char *>(out);
+  return iconv(cd, &src, &in_len, &dst, &room) != static_cast<std::size_t>(-1);
+}
+
+class Iconv {
+ public:
+  Iconv(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
+  ~Iconv() {
+    if (ok()) iconv_close(cd_);
+  }
+  Iconv(const Iconv &) = delete;
+  Iconv &operator=(const Iconv &) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+// The coding's double-byte characters above U+2200 in code order that the
+// library's table and iconv convert to the same unit.
+std::vector<unsigned char> Characters(const CodingInfo &info) {
+  Iconv cd("UTF-16LE", info.iconv);
   std::vector<unsigned char> chars;
   for (int lead = 0x81; lead <= 0xFE; ++lead) {
     for (int trail = 0x40; trail <= 0xFE; ++trail) {
       unsigned char pair[3] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail), 0};
-      unsigned short u[2];
-      if (coding != DBCODE_SHIFTJIS && (lead < 0xA1 || trail < 0xA1)) continue;
-      if (coding == DBCODE_SHIFTJIS && ((lead > 0x9F && lead < 0xE0) || lead > 0xEF || trail == 0x7F || trail > 0xFC))
+      unsigned short u[2] = {0, 0}, peer[2] = {0, 0};
+      if (DBCS2Unicode(info.coding, pair, 2, u, 1) != 1 || u[0] == 0xFFFD || u[0] <= 0x2200)
         continue;
-      if (DBCS2Unicode(coding, pair, 2, u, 1) == 1 && u[0] != 0xFFFD && u[0] > 0x2200) {
-        chars.push_back(static_cast<unsigned char>(lead));
-        chars.push_back(static_cast<unsigned char>(trail));
-      }
+      if (!cd.ok() || !IconvConvert(cd.get(), pair, 2, peer, 2) || peer[0] != u[0]) continue;
+      chars.push_back(pair[0]);
+      chars.push_back(pair[1]);
     }
   }
+  return chars;
+}
+
+// Text of size bytes: the characters in code order, an ASCII letter after
+// every eighth.
+std::vector<unsigned char> Text(const CodingInfo &info, std::size_t size) {
+  static std::vector<unsigned char> chars[4];
+  auto &c = chars[&info - kCodings];
+  if (c.empty()) c = Characters(info);
   std::vector<unsigned char> text;
-  text.reserve(size + 2);
+  text.reserve(size);
   std::size_t i = 0;
-  while (text.size() + 2 <= size) {
-    if (i % 16 == 15) text.push_back('a');
-    text.push_back(chars[i % chars.size()]);
-    text.push_back(chars[(i + 1) % chars.size()]);
+  while (text.size() < size) {
+    if (i % 16 == 14 || text.size() + 2 > size) {
+      text.push_back('a');
+      if (text.size() == size) break;
+    }
+    text.push_back(c[i % c.size()]);
+    text.push_back(c[(i + 1) % c.size()]);
     i += 2;
   }
   return text;
@@ -70,28 +111,11 @@ const CodingInfo &Info(const benchmark::State &state) {
 }
 std::size_t Size(const benchmark::State &state) { return static_cast<std::size_t>(state.range(1)); }
 
-// ---- coding -> UTF-16 ---------------------------------------------------
-
-void BM_ToUnicode_Library(benchmark::State &state) {
-  auto text = Text(Info(state).coding, Size(state));
-  std::vector<unsigned short> units(text.size() + 1);
-  for (auto _ : state) {
-    int n = DBCS2Unicode(Info(state).coding, text.data(), static_cast<int>(text.size()),
-                         units.data(), static_cast<int>(text.size()));
-    benchmark::DoNotOptimize(n);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-
-void BM_ToUnicode_Iconv(benchmark::State &state) {
-  auto text = Text(Info(state).coding, Size(state));
-  std::vector<unsigned short> units(text.size() + 1);
-  for (auto _ : state) {
-    int n = qz::platform::MultiByteToUtf16(Info(state).cp, text.data(), static_cast<int>(text.size()),
-                                           units.data(), static_cast<int>(text.size()));
-    benchmark::DoNotOptimize(n);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+// The library's figures count only when its table is there.
+bool TablePresent(benchmark::State &state, int direction) {
+  if (Conv_SelectUnicodeTable(Info(state).coding, direction)) return true;
+  state.SkipWithError("table file not found");
+  return false;
 }
 
 void BM_Memcpy(benchmark::State &state) {
@@ -103,18 +127,48 @@ void BM_Memcpy(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.size()));
 }
 
+// ---- coding -> UTF-16; bytes processed are the coding's bytes -----------
+
+void BM_ToUnicode_Library(benchmark::State &state) {
+  if (!TablePresent(state, UNICODE_TO_UNICODE)) return;
+  auto text = Text(Info(state), Size(state));
+  std::vector<unsigned short> units(text.size() + 1);
+  for (auto _ : state) {
+    int n = DBCS2Unicode(Info(state).coding, text.data(), static_cast<int>(text.size()),
+                         units.data(), static_cast<int>(text.size()));
+    benchmark::DoNotOptimize(n);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_ToUnicode_Iconv(benchmark::State &state) {
+  auto text = Text(Info(state), Size(state));
+  std::vector<unsigned short> units(text.size() + 1);
+  Iconv cd("UTF-16LE", Info(state).iconv);
+  if (!cd.ok()) return state.SkipWithError("iconv_open failed");
+  for (auto _ : state) {
+    if (!IconvConvert(cd.get(), text.data(), text.size(), units.data(), units.size() * 2))
+      return state.SkipWithError("iconv failed");
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 #ifdef QZ_HAVE_ICU
 void BM_ToUnicode_ICU(benchmark::State &state) {
-  auto text = Text(Info(state).coding, Size(state));
+  auto text = Text(Info(state), Size(state));
   std::vector<UChar> units(text.size() + 1);
   UErrorCode err = U_ZERO_ERROR;
   UConverter *cnv = ucnv_open(Info(state).icu, &err);
+  if (U_FAILURE(err)) return state.SkipWithError("ucnv_open failed");
   for (auto _ : state) {
     err = U_ZERO_ERROR;
     int32_t n = ucnv_toUChars(cnv, units.data(), static_cast<int32_t>(units.size()),
                               reinterpret_cast<const char *>(text.data()),
                               static_cast<int32_t>(text.size()), &err);
     benchmark::DoNotOptimize(n);
+    benchmark::ClobberMemory();
   }
   ucnv_close(cnv);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -124,42 +178,48 @@ void BM_ToUnicode_ICU(benchmark::State &state) {
 // ---- UTF-16 -> coding; bytes processed are the coding's bytes -----------
 
 void BM_FromUnicode_Library(benchmark::State &state) {
-  auto text = Text(Info(state).coding, Size(state));
+  if (!TablePresent(state, UNICODE_FROM_UNICODE)) return;
+  auto text = Text(Info(state), Size(state));
   auto units = Units(text, Info(state).coding);
   std::vector<unsigned char> out(text.size() + 8);
   for (auto _ : state) {
     int n = Unicode2DBCS(Info(state).coding, units.data(), static_cast<int>(units.size()),
                          out.data(), static_cast<int>(text.size() + 4));
     benchmark::DoNotOptimize(n);
+    benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
 void BM_FromUnicode_Iconv(benchmark::State &state) {
-  auto text = Text(Info(state).coding, Size(state));
+  auto text = Text(Info(state), Size(state));
   auto units = Units(text, Info(state).coding);
   std::vector<unsigned char> out(text.size() + 8);
+  Iconv cd(Info(state).iconv, "UTF-16LE");
+  if (!cd.ok()) return state.SkipWithError("iconv_open failed");
   for (auto _ : state) {
-    int n = qz::platform::Utf16ToMultiByte(Info(state).cp, units.data(), static_cast<int>(units.size()),
-                                           out.data(), static_cast<int>(out.size()));
-    benchmark::DoNotOptimize(n);
+    if (!IconvConvert(cd.get(), units.data(), units.size() * 2, out.data(), out.size()))
+      return state.SkipWithError("iconv failed");
+    benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
 #ifdef QZ_HAVE_ICU
 void BM_FromUnicode_ICU(benchmark::State &state) {
-  auto text = Text(Info(state).coding, Size(state));
+  auto text = Text(Info(state), Size(state));
   auto units = Units(text, Info(state).coding);
   std::vector<char> out(text.size() + 8);
   UErrorCode err = U_ZERO_ERROR;
   UConverter *cnv = ucnv_open(Info(state).icu, &err);
+  if (U_FAILURE(err)) return state.SkipWithError("ucnv_open failed");
   for (auto _ : state) {
     err = U_ZERO_ERROR;
     int32_t n = ucnv_fromUChars(cnv, out.data(), static_cast<int32_t>(out.size()),
                                 reinterpret_cast<const UChar *>(units.data()),
                                 static_cast<int32_t>(units.size()), &err);
     benchmark::DoNotOptimize(n);
+    benchmark::ClobberMemory();
   }
   ucnv_close(cnv);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -169,7 +229,8 @@ void BM_FromUnicode_ICU(benchmark::State &state) {
 // ---- the cost of finding the table: 16-byte calls ------------------------
 
 void BM_Small16_ToUnicode(benchmark::State &state) {
-  auto text = Text(Info(state).coding, 16);
+  if (!TablePresent(state, UNICODE_TO_UNICODE)) return;
+  auto text = Text(Info(state), 16);
   unsigned short units[17];
   for (auto _ : state) {
     int n = DBCS2Unicode(Info(state).coding, text.data(), 16, units, 16);
@@ -179,7 +240,8 @@ void BM_Small16_ToUnicode(benchmark::State &state) {
 }
 
 void BM_Small16_FromUnicode(benchmark::State &state) {
-  auto text = Text(Info(state).coding, 16);
+  if (!TablePresent(state, UNICODE_FROM_UNICODE)) return;
+  auto text = Text(Info(state), 16);
   auto units = Units(text, Info(state).coding);
   unsigned char out[16 + 8];
   for (auto _ : state) {
@@ -189,16 +251,21 @@ void BM_Small16_FromUnicode(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 16));
 }
 
+constexpr int64_t kSizes[] = {int64_t{1} << 10, int64_t{64} << 10, int64_t{1} << 20,
+                              int64_t{16} << 20, int64_t{64} << 20};
+
 void Sizes(benchmark::internal::Benchmark *b) {
   for (int c = 0; c < 4; ++c)
-    for (int64_t size : {int64_t{1} << 10, int64_t{1} << 16, int64_t{1} << 20, int64_t{16} << 20})
-      b->Args({c, size});
+    for (int64_t size : kSizes) b->Args({c, size});
+}
+void MemcpySizes(benchmark::internal::Benchmark *b) {
+  for (int64_t size : kSizes) b->Args({0, size});
 }
 void Codings(benchmark::internal::Benchmark *b) {
   for (int c = 0; c < 4; ++c) b->Args({c, 16});
 }
 
-BENCHMARK(BM_Memcpy)->Args({0, 1 << 10})->Args({0, 16 << 20});
+BENCHMARK(BM_Memcpy)->Apply(MemcpySizes);
 BENCHMARK(BM_ToUnicode_Library)->Apply(Sizes);
 BENCHMARK(BM_ToUnicode_Iconv)->Apply(Sizes);
 BENCHMARK(BM_FromUnicode_Library)->Apply(Sizes);

@@ -17,16 +17,16 @@
 // 0xA1..0xFF, for Shift-JIS 0x81..0xFF, was met; else 0) and 0xFF.
 #include "unicode/unicode_convert.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "qzdbcs32.h"
 #include "unicode/unicode_table.h"
 
 namespace {
-
-bool IsShiftJISLead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool IsShiftJISTrail(unsigned b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 // The length of s[0..n) that the in-place Shift-JIS/EUC rewriting may be
 // given without pairing its last byte with the byte behind the text: n,
@@ -53,68 +53,223 @@ std::size_t ZeroTerminatedLength(const unsigned char *s) {
   return n;
 }
 
-// The source bytes of DBCS2Unicode: count bytes, or up to the zero byte.
-struct ByteSource {
-  const unsigned char *p;
-  int count;  // negative: zero-terminated
-  bool Has(std::size_t i) const {
-    return count < 0 ? p[i] != 0 : i < static_cast<std::size_t>(count);
+// The table way to Unicode reads the entries straight from the mapped view:
+// entry i is the little-endian unit at byte 2 * i, and an index at or past
+// the number of entries in the file gives U+FFFD.
+// Both table files store little-endian 16-bit entries (a unit, or the first
+// byte of a character followed by its second).
+inline unsigned LoadEntry(const unsigned char *at) {
+  std::uint16_t e;
+  std::memcpy(&e, at, 2);
+  if constexpr (std::endian::native == std::endian::big)
+    e = static_cast<std::uint16_t>(e >> 8 | e << 8);
+  return e;
+}
+
+struct UnitTable {
+  const unsigned char *view;
+  std::size_t entries;
+  unsigned short operator[](std::size_t i) const {
+    if (i >= entries) return UNICODE_NO_UNIT;
+    return static_cast<unsigned short>(LoadEntry(view + 2 * i));
   }
 };
 
-// The table way of the GB, Big5 and KS codings. A byte of 0xA1 or more
-// starts a character with the byte after it; every other byte is its own
-// unit. A first byte with nothing after it in the source yields U+FFFD.
-int TableToUnicode(int coding, ByteSource src, unsigned short *units, int capacity) {
-  int written = 0;
-  std::size_t i = 0;
-  while (written < capacity && src.Has(i)) {
-    unsigned b = src.p[i];
-    unsigned short unit;
-    if (b < 0xA1) {
-      unit = static_cast<unsigned short>(b);
-      i += 1;
-    } else if (!src.Has(i + 1)) {
-      unit = UNICODE_NO_UNIT;
-      i += 1;
-    } else {
-      unit = UnicodeTableUnit(Conv_IndexOfCoding(coding, static_cast<int>(b), src.p[i + 1], 0xA1));
-      i += 2;
-    }
-    units[written++] = unit;
+// Copies a run of bytes below 0x80 into units, eight at a time while a
+// whole block fits in the source and in the room, and returns its length
+// (at least 1 when s[0] is below 0x80 and n and room are not 0).
+std::size_t AsciiRun(const unsigned char *s, std::size_t n, unsigned short *d, std::size_t room) {
+  const std::size_t limit = n < room ? n : room;
+  std::size_t k = 0;
+  while (k + 8 <= limit) {
+    std::uint64_t block;
+    std::memcpy(&block, s + k, 8);
+    if (block & 0x8080808080808080u) break;
+    for (std::size_t j = 0; j < 8; ++j) d[k + j] = s[k + j];
+    k += 8;
   }
-  return written;
+  while (k < limit && s[k] < 0x80) {
+    d[k] = s[k];
+    ++k;
+  }
+  return k;
 }
+
+// The column of a Big5 trail byte in its row of 157: 0..62 for 0x40..0x7E,
+// 63..156 for 0xA1..0xFE, -1 for any other trail (whose index IndexBig5
+// gives whole).
+struct Big5Columns {
+  signed short column[256];
+  constexpr Big5Columns() : column() {
+    for (int t = 0; t < 256; ++t)
+      column[t] = static_cast<signed short>(t >= 0x40 && t <= 0x7E   ? t - 0x40
+                                            : t >= 0xA1 && t <= 0xFE ? t - 0xA1 + 63
+                                                                     : -1);
+  }
+};
+constexpr Big5Columns kBig5 {};
+
+// The index with first row 0xA1 of a GB or KS pair (IndexGB, IndexKS) and
+// of a Big5 pair (IndexBig5), for a lead byte of 0xA1 or more.
+struct EucIndex {
+  static std::size_t Of(unsigned lead, unsigned trail) {
+    if (trail < 0xA1) return 0;
+    return 94 * (lead - 0xA1) + (trail - 0xA1);
+  }
+};
+struct Big5Index {
+  // 0xC6D8 shares the cell of 0xB5DB.
+  static constexpr std::size_t kC6D8 = 157 * (0xC6 - 0xA1) + (0xD8 - 0xA1 + 63);
+  static constexpr std::size_t kB5DB = 157 * (0xB5 - 0xA1) + (0xDB - 0xA1 + 63);
+  static std::size_t Of(unsigned lead, unsigned trail) {
+    int column = kBig5.column[trail];
+    if (lead > 0xFE || column < 0)
+      return static_cast<std::size_t>(IndexBig5(static_cast<int>(lead), static_cast<int>(trail), 0xA1));
+    std::size_t i = 157 * (lead - 0xA1) + static_cast<std::size_t>(column);
+    return i == kC6D8 ? kB5DB : i;
+  }
+};
+
+// The table way of the GB, Big5 and KS codings over s[0..n). A byte of
+// 0xA1 or more starts a character with the byte after it; every other byte
+// is its own unit. A first byte with nothing after it in the source yields
+// U+FFFD.
+template <typename Index>
+std::size_t TableToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
+                           std::size_t capacity, UnitTable table) {
+  std::size_t i = 0, w = 0;
+  while (w < capacity && i < n) {
+    unsigned b = s[i];
+    if (b >= 0xA1) {
+      if (i + 1 < n) {
+        // A run of double-byte characters: as many as the source holds
+        // whole and the room takes, with no other bound to test.
+        const std::size_t pairs = (n - i) / 2 < capacity - w ? (n - i) / 2 : capacity - w;
+        const std::size_t stop = i + 2 * pairs;
+        do {
+          d[w++] = table[Index::Of(b, s[i + 1])];
+          i += 2;
+        } while (i < stop && (b = s[i]) >= 0xA1);
+      } else {
+        d[w++] = UNICODE_NO_UNIT;
+        i += 1;
+      }
+    } else if (b < 0x80) {
+      std::size_t k = AsciiRun(s + i, n - i, d + w, capacity - w);
+      i += k;
+      w += k;
+    } else {
+      d[w++] = static_cast<unsigned short>(b);
+      i += 1;
+    }
+  }
+  return w;
+}
+
+// Shift-JIS byte classes: the first cell number (188 x row) of a lead byte
+// (0x81..0x9F rows 0..30, 0xE0..0xFC rows 31..59) or -1, and the cell of a
+// trail byte (0x40..0x7E, 0x80..0xFC) or -1. Together they give
+// IndexShiftJIS with first row 0.
+struct ShiftJISClasses {
+  int row_base[256];
+  signed short cell[256];
+  constexpr ShiftJISClasses() : row_base(), cell() {
+    for (int b = 0; b < 256; ++b) {
+      row_base[b] = b >= 0x81 && b <= 0x9F   ? 188 * (b - 0x81)
+                    : b >= 0xE0 && b <= 0xFC ? 188 * (b - 0xC1)
+                                             : -1;
+      cell[b] = static_cast<signed short>(b >= 0x40 && b <= 0x7E   ? b - 0x40
+                                          : b >= 0x80 && b <= 0xFC ? b - 0x41
+                                                                   : -1);
+    }
+  }
+};
+constexpr ShiftJISClasses kShiftJIS {};
 
 // The table way of the Japanese codings, over Shift-JIS. 0x81..0x9F and
 // 0xE0..0xFC start a character when a trail byte (0x40..0x7E, 0x80..0xFC)
 // follows; such a first byte without one yields U+FFFD by itself, and the
 // byte after it is converted in its own turn. The half-width katakana
 // 0xA1..0xDF are U+FF61..U+FF9F; every other byte is its own unit.
-int TableToUnicodeJapanese(ByteSource src, unsigned short *units, int capacity) {
-  int written = 0;
-  std::size_t i = 0;
-  while (written < capacity && src.Has(i)) {
-    unsigned b = src.p[i];
-    unsigned short unit;
-    if (IsShiftJISLead(b)) {
-      if (src.Has(i + 1) && IsShiftJISTrail(src.p[i + 1])) {
-        unit = UnicodeTableUnit(IndexShiftJIS(static_cast<int>(b), src.p[i + 1], 0));
-        i += 2;
+std::size_t TableToUnicodeJapanese(const unsigned char *s, std::size_t n, unsigned short *d,
+                                   std::size_t capacity, UnitTable table) {
+  std::size_t i = 0, w = 0;
+  while (w < capacity && i < n) {
+    unsigned b = s[i];
+    int row = kShiftJIS.row_base[b];
+    if (row >= 0) {
+      int cell = i + 1 < n ? kShiftJIS.cell[s[i + 1]] : -1;
+      if (cell >= 0) {
+        // A run of double-byte characters, bounded as in TableToUnicode.
+        const std::size_t pairs = (n - i) / 2 < capacity - w ? (n - i) / 2 : capacity - w;
+        const std::size_t stop = i + 2 * pairs;
+        do {
+          d[w++] = table[static_cast<std::size_t>(row + cell)];
+          i += 2;
+        } while (i < stop && (row = kShiftJIS.row_base[s[i]]) >= 0 &&
+                 (cell = kShiftJIS.cell[s[i + 1]]) >= 0);
       } else {
-        unit = UNICODE_NO_UNIT;
+        d[w++] = UNICODE_NO_UNIT;
         i += 1;
       }
-    } else if (b >= 0xA1 && b <= 0xDF) {
-      unit = static_cast<unsigned short>(0xFF61 + (b - 0xA1));
-      i += 1;
+    } else if (b < 0x80) {
+      std::size_t k = AsciiRun(s + i, n - i, d + w, capacity - w);
+      i += k;
+      w += k;
     } else {
-      unit = static_cast<unsigned short>(b);
+      d[w++] = static_cast<unsigned short>(b >= 0xA1 && b <= 0xDF ? 0xFF61 + (b - 0xA1) : b);
       i += 1;
     }
-    units[written++] = unit;
   }
-  return written;
+  return w;
+}
+
+// The table way from Unicode: the units (count of them, or those before the
+// zero unit) into bytes while fewer than size - 2 bytes are written; a
+// double-byte character is never split and may take the output to
+// size - 1. Sets *length and returns the coding mark.
+int TableFromUnicode(int coding, const unsigned short *units, int count, unsigned char *bytes,
+                     int size, int *length) {
+  std::size_t n = 0;
+  if (count >= 0) {
+    n = static_cast<std::size_t>(count);
+  } else {
+    while (units[n] != 0) ++n;
+  }
+  const unsigned char *view = UnicodeTableMap.MapView;
+  const std::size_t entries = UnicodeTableMap.MapSize / 2;
+  const bool sjis = coding == DBCODE_SHIFTJIS;
+  const unsigned high = sjis ? 0x80 : 0xA0;
+  const std::size_t limit = size > 2 ? static_cast<std::size_t>(size - 2) : 0;
+  int mark = coding;
+  std::size_t i = 0, w = 0;
+  while (i < n && w < limit) {
+    // Each unit writes at most two bytes, so this many units start below
+    // the limit without testing it again.
+    const std::size_t room = (limit - w - 1) / 2 + 1;
+    const std::size_t stop = n - i < room ? n : i + room;
+    for (; i < stop; ++i) {
+      const unsigned u = units[i];
+      if (u >= 0x100) {
+        // Both bytes are stored; a second byte of 0 is not counted and is
+        // overwritten by what follows (at the latest the terminating zero).
+        const unsigned e = u < entries ? LoadEntry(view + 2 * u) : UNICODE_NO_BYTE;
+        const unsigned char pair[2] = {static_cast<unsigned char>(e), static_cast<unsigned char>(e >> 8)};
+        std::memcpy(bytes + w, pair, 2);
+        w += (e >> 8) != 0 ? 2 : 1;
+        continue;
+      }
+      unsigned char b = static_cast<unsigned char>(u);
+      if (sjis && u == 0x20 && i > 0) {
+        const unsigned prev = units[i - 1];
+        if ((prev >= 0x81 && prev <= 0x9F) || prev >= 0xEF) b = 0xA0;
+      }
+      bytes[w++] = b;
+      if (u > high) mark = 0;
+    }
+  }
+  *length = static_cast<int>(w);
+  return mark;
 }
 
 // The platform's conversion into at most size bytes; a negative count
@@ -181,13 +336,29 @@ int QZ_STDCALL DBCS2Unicode(int coding, unsigned char *bytes, int byteCount,
       if (written < 0) written = 0;
       if (byteCount < 0 && written > 0 && units[written - 1] == 0) --written;
     }
-  } else if (coding == DBCODE_EUCJIS || coding == DBCODE_SHIFTJIS) {
-    ByteSource src{bytes, byteCount};
-    if (cut_lead) src = {bytes, static_cast<int>(length - 1)};
-    written = TableToUnicodeJapanese(src, units, unitCapacity);
-    if (cut_lead && written < unitCapacity) units[written++] = UNICODE_NO_UNIT;
-  } else {
-    written = TableToUnicode(coding, ByteSource{bytes, byteCount}, units, unitCapacity);
+  } else if (unitCapacity > 0 && byteCount != 0) {
+    // The source's length: the count, or the bytes before the zero (for
+    // EUC-JIS, of the rewritten text, where an invalid pair may have
+    // become a zero byte that now ends it).
+    if (byteCount >= 0) {
+      length = static_cast<std::size_t>(byteCount);
+    } else {
+      std::size_t zero = ZeroTerminatedLength(bytes);
+      if (zero < length) cut_lead = false;
+      length = zero;
+    }
+    if (cut_lead) --length;
+    const UnitTable table{UnicodeTableMap.MapView, UnicodeTableMap.MapSize / 2};
+    const auto capacity = static_cast<std::size_t>(unitCapacity);
+    std::size_t n;
+    if (coding == DBCODE_EUCJIS || coding == DBCODE_SHIFTJIS)
+      n = TableToUnicodeJapanese(bytes, length, units, capacity, table);
+    else if (coding == DBCODE_BIG5)
+      n = TableToUnicode<Big5Index>(bytes, length, units, capacity, table);
+    else
+      n = TableToUnicode<EucIndex>(bytes, length, units, capacity, table);
+    if (cut_lead && n < capacity) units[n++] = UNICODE_NO_UNIT;
+    written = static_cast<int>(n);
   }
   units[written] = 0;
   return written;
@@ -208,29 +379,7 @@ int QZ_STDCALL Unicode2DBCS(int coding, const unsigned short *units, int unitCou
   } else if (!Conv_SelectUnicodeTable(coding, UNICODE_FROM_UNICODE)) {
     length = PlatformFromUnicode(Conv_CodePageOfCoding(coding), units, unitCount, bytes, byteSize);
   } else {
-    mark = coding;
-    const bool sjis = coding == DBCODE_SHIFTJIS;
-    const unsigned high = sjis ? 0x80 : 0xA0;
-    const std::size_t n =
-        unitCount < 0 ? ~std::size_t{0} : static_cast<std::size_t>(unitCount);
-    for (std::size_t i = 0; i < n && length < byteSize - 2; ++i) {
-      unsigned u = units[i];
-      if (unitCount < 0 && u == 0) break;
-      if (u >= 0x100) {
-        unsigned char first, second;
-        UnicodeTableBytes(u, &first, &second);
-        bytes[length++] = first;
-        if (second != 0) bytes[length++] = second;
-        continue;
-      }
-      unsigned char b = static_cast<unsigned char>(u);
-      if (sjis && u == 0x20 && i > 0) {
-        unsigned prev = units[i - 1];
-        if ((prev >= 0x81 && prev <= 0x9F) || prev >= 0xEF) b = 0xA0;
-      }
-      bytes[length++] = b;
-      if (u > high) mark = 0;
-    }
+    mark = TableFromUnicode(coding, units, unitCount, bytes, byteSize, &length);
   }
   bytes[length] = 0;
   if (coding == DBCODE_EUCJIS) {

@@ -1,7 +1,8 @@
 // DBCS2Unicode and Unicode2DBCS with random codings, text, counts and
 // sizes in buffers of exactly the stated room: nothing is read outside the
 // source, nothing written outside the destination, the results stay in
-// their bounds, the marks follow the text, and every character of the
+// their bounds, the marks follow the text, a text converted whole gives the
+// units of its characters converted one by one, and every character of the
 // coding tables survives the way back.
 #include <cstdint>
 #include <cstdlib>
@@ -86,13 +87,44 @@ void FuzzRoundTrip(FuzzInput &in) {
   Check(again[0] == unit[0]);
 }
 
+// A text converted in one call gives the units of its characters converted
+// one by one: the run loops, the ASCII blocks and the room bounds agree
+// with the conversion of a single character.
+void FuzzWholeAgainstCharacters(FuzzInput &in) {
+  static constexpr int kCodings[] = {DBCODE_GB, DBCODE_BIG5, DBCODE_SHIFTJIS, DBCODE_KS};
+  int coding = kCodings[in.Byte() % 4];
+  int short_by = in.Range(0, 8);
+  std::size_t size = in.rest_size() > 512 ? 512 : in.rest_size();
+  int capacity = static_cast<int>(size) - short_by;
+  if (capacity < 0) capacity = 0;
+  auto src = ExactCopy(in.rest(), size);
+  std::unique_ptr<unsigned short[]> whole(new unsigned short[static_cast<std::size_t>(capacity) + 1]);
+  int n = DBCS2Unicode(coding, src.get(), static_cast<int>(size), whole.get(), capacity);
+  Check(n >= 0 && n <= capacity && whole[static_cast<std::size_t>(n)] == 0);
+  const bool sjis = coding == DBCODE_SHIFTJIS;
+  auto lead = [&](unsigned b) { return sjis ? (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) : b >= 0xA1; };
+  auto trail = [&](unsigned b) { return !sjis || (b >= 0x40 && b <= 0xFC && b != 0x7F); };
+  int got = 0;
+  for (std::size_t i = 0; i < size && got < capacity;) {
+    std::size_t len = lead(src[i]) && i + 1 < size && trail(src[i + 1]) ? 2 : 1;
+    auto piece = ExactCopy(src.get() + i, len);
+    unsigned short unit[2] = {1, 1};
+    Check(DBCS2Unicode(coding, piece.get(), static_cast<int>(len), unit, 1) == 1 && unit[1] == 0);
+    Check(whole[static_cast<std::size_t>(got)] == unit[0]);
+    ++got;
+    i += len;
+  }
+  Check(got == n);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   FuzzInput in(data, size);
-  switch (in.Byte() % 3) {
+  switch (in.Byte() % 4) {
     case 0: FuzzToUnicode(in); break;
     case 1: FuzzFromUnicode(in); break;
+    case 2: FuzzWholeAgainstCharacters(in); break;
     default: FuzzRoundTrip(in); break;
   }
   return 0;

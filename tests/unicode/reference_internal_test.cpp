@@ -1,0 +1,331 @@
+// DBCS2Unicode and Unicode2DBCS against straightforward loops of the test's
+// own that convert one character at a time through Conv_IndexOfCoding and
+// the entry readers of the mapped table: random texts with runs of ASCII of
+// every length and alignment, double-byte characters, stray bytes and zero
+// bytes, every count and room around them, counted and zero-terminated, in
+// buffers of exactly the stated size, over the real tables and over short
+// ones.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "exact_buffer.h"
+#include "qzdbcs32.h"
+#include "unicode/unicode_convert.h"
+#include "unicode/unicode_table.h"
+
+namespace {
+
+// ---- the reference loops --------------------------------------------------
+
+struct Source {
+  const unsigned char *p;
+  int count;  // negative: zero-terminated
+  bool Has(std::size_t i) const {
+    return count < 0 ? p[i] != 0 : i < static_cast<std::size_t>(count);
+  }
+};
+
+bool SjisLead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool SjisTrail(unsigned b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+// The table way to Unicode, one character per step; returns the units.
+std::vector<unsigned short> ReferenceToUnicode(int coding, Source src, int capacity) {
+  std::vector<unsigned short> out;
+  const bool japanese = coding == DBCODE_SHIFTJIS || coding == DBCODE_EUCJIS;
+  std::size_t i = 0;
+  while (static_cast<int>(out.size()) < capacity && src.Has(i)) {
+    unsigned b = src.p[i];
+    if (japanese && SjisLead(b)) {
+      if (src.Has(i + 1) && SjisTrail(src.p[i + 1])) {
+        out.push_back(UnicodeTableUnit(IndexShiftJIS(static_cast<int>(b), src.p[i + 1], 0)));
+        i += 2;
+      } else {
+        out.push_back(0xFFFD);
+        i += 1;
+      }
+    } else if (japanese && b >= 0xA1 && b <= 0xDF) {
+      out.push_back(static_cast<unsigned short>(0xFF61 + (b - 0xA1)));
+      i += 1;
+    } else if (!japanese && b >= 0xA1) {
+      if (src.Has(i + 1)) {
+        out.push_back(UnicodeTableUnit(Conv_IndexOfCoding(coding, static_cast<int>(b), src.p[i + 1], 0xA1)));
+        i += 2;
+      } else {
+        out.push_back(0xFFFD);
+        i += 1;
+      }
+    } else {
+      out.push_back(static_cast<unsigned short>(b));
+      i += 1;
+    }
+  }
+  return out;
+}
+
+// The table way from Unicode, one unit per step: the bytes, then the mark.
+std::vector<unsigned char> ReferenceFromUnicode(int coding, const unsigned short *units, int count,
+                                                int size, int *mark) {
+  std::vector<unsigned char> out;
+  const bool sjis = coding == DBCODE_SHIFTJIS;
+  *mark = coding;
+  for (std::size_t i = 0; (count < 0 || i < static_cast<std::size_t>(count)) &&
+                          static_cast<int>(out.size()) < size - 2;
+       ++i) {
+    unsigned u = units[i];
+    if (count < 0 && u == 0) break;
+    if (u >= 0x100) {
+      unsigned char first, second;
+      UnicodeTableBytes(u, &first, &second);
+      out.push_back(first);
+      if (second != 0) out.push_back(second);
+      continue;
+    }
+    unsigned char b = static_cast<unsigned char>(u);
+    if (sjis && u == 0x20 && i > 0) {
+      unsigned prev = units[i - 1];
+      if ((prev >= 0x81 && prev <= 0x9F) || prev >= 0xEF) b = 0xA0;
+    }
+    out.push_back(b);
+    if (u > (sjis ? 0x80u : 0xA0u)) *mark = 0;
+  }
+  return out;
+}
+
+// ---- random texts ---------------------------------------------------------
+
+// Bytes of a coding: runs of ASCII of 0 to 40 bytes (so that blocks of
+// eight meet every alignment and every end), double-byte characters with
+// trails in and out of range, lone high bytes, bytes 0x80..0xA0 and, when
+// allowed, zero bytes.
+std::vector<unsigned char> RandomBytes(std::mt19937 &rng, std::size_t length, bool zeros) {
+  std::vector<unsigned char> s;
+  auto pick = [&](int lo, int hi) { return static_cast<unsigned char>(std::uniform_int_distribution<int>(lo, hi)(rng)); };
+  while (s.size() < length) {
+    switch (pick(0, 9)) {
+      case 0:
+      case 1: {
+        int run = pick(0, 40);
+        for (int k = 0; k < run; ++k) s.push_back(pick(1, 0x7F));
+        break;
+      }
+      case 2:
+      case 3:
+      case 4:
+      case 5:
+        s.push_back(pick(0x81, 0xFF));
+        s.push_back(pick(0xA1, 0xFE));
+        break;
+      case 6:
+        s.push_back(pick(0x81, 0xFF));
+        s.push_back(pick(0x01, 0xFF));
+        break;
+      case 7:
+        s.push_back(pick(0x80, 0xFF));
+        break;
+      case 8:
+        s.push_back(pick(0x40, 0xFC));
+        break;
+      default:
+        s.push_back(zeros && pick(0, 3) == 0 ? 0 : pick(0x20, 0x7F));
+        break;
+    }
+  }
+  s.resize(length);
+  return s;
+}
+
+// Units: ASCII runs, units from 0x80 to 0xFF (the mark and the space rule),
+// spaces, CJK units and units from all over the plane.
+std::vector<unsigned short> RandomUnits(std::mt19937 &rng, std::size_t length) {
+  std::vector<unsigned short> s;
+  auto pick = [&](int lo, int hi) { return static_cast<unsigned short>(std::uniform_int_distribution<int>(lo, hi)(rng)); };
+  while (s.size() < length) {
+    switch (pick(0, 7)) {
+      case 0: {
+        int run = pick(0, 20);
+        for (int k = 0; k < run; ++k) s.push_back(pick(1, 0x7F));
+        break;
+      }
+      case 1: s.push_back(pick(0x80, 0xFF)); break;
+      case 2: s.push_back(0x20); break;
+      case 3: s.push_back(pick(0x100, 0xFFFF)); break;
+      default: s.push_back(pick(0x4E00, 0x9FFF)); break;
+    }
+  }
+  s.resize(length);
+  return s;
+}
+
+// ---- the comparisons ------------------------------------------------------
+
+void CompareToUnicode(int coding, const std::vector<unsigned char> &text, int count, int capacity) {
+  // Counted: exactly the text; zero-terminated: the text and its zero.
+  ExactBuffer<unsigned char> src(text.size() + (count < 0 ? 1 : 0));
+  for (std::size_t i = 0; i < text.size(); ++i) src[i] = text[i];
+  ExactBuffer<unsigned short> dst(static_cast<std::size_t>(capacity) + 1);
+  int n = DBCS2Unicode(coding, src.data(), count, dst.data(), capacity);
+  // The library's table is still the one mapped for this pair.
+  ASSERT_EQ(UnicodeTableCoding, coding);
+  auto want = ReferenceToUnicode(coding, Source{src.data(), count}, capacity);
+  ASSERT_EQ(n, static_cast<int>(want.size())) << "count " << count << " capacity " << capacity;
+  for (std::size_t i = 0; i < want.size(); ++i)
+    ASSERT_EQ(dst[i], want[i]) << "unit " << i << " count " << count << " capacity " << capacity;
+  ASSERT_EQ(dst[want.size()], 0);
+}
+
+void CompareFromUnicode(int coding, const std::vector<unsigned short> &text, int count, int size) {
+  ExactBuffer<unsigned short> src(text.size() + (count < 0 ? 1 : 0));
+  for (std::size_t i = 0; i < text.size(); ++i) src[i] = text[i];
+  ExactBuffer<unsigned char> dst(static_cast<std::size_t>(size) + 3);
+  int n = Unicode2DBCS(coding, src.data(), count, dst.data(), size);
+  if (!Conv_UseUnicodeTable(src.data(), count)) return;  // the ANSI way, not compared here
+  ASSERT_EQ(UnicodeTableCoding, coding);
+  int mark = 0;
+  auto want = ReferenceFromUnicode(coding, src.data(), count, size, &mark);
+  ASSERT_EQ(n, static_cast<int>(want.size())) << "count " << count << " size " << size;
+  for (std::size_t i = 0; i < want.size(); ++i)
+    ASSERT_EQ(dst[i], want[i]) << "byte " << i << " count " << count << " size " << size;
+  ASSERT_EQ(dst[want.size()], 0);
+  ASSERT_EQ(dst[want.size() + 1], mark);
+  ASSERT_EQ(dst[want.size() + 2], 0xFF);
+}
+
+const int kCodings[] = {DBCODE_GB, DBCODE_BIG5, DBCODE_SHIFTJIS, DBCODE_KS};
+
+TEST(UnicodeReference, ToUnicodeRandomTexts) {
+  std::mt19937 rng(7);
+  for (int coding : kCodings) {
+    ASSERT_EQ(Conv_SelectUnicodeTable(coding, 0), 1) << coding;
+    for (int round = 0; round < 300; ++round) {
+      std::size_t length = std::uniform_int_distribution<std::size_t>(0, 90)(rng);
+      auto counted = RandomBytes(rng, length, true);
+      const int whole = static_cast<int>(length);
+      for (int capacity : {0, 1, whole / 3, whole / 2, whole - 1, whole, whole + 5}) {
+        if (capacity < 0) continue;
+        CompareToUnicode(coding, counted, whole, capacity);
+        if (whole > 1) CompareToUnicode(coding, counted, whole - 1, capacity);
+      }
+      auto terminated = RandomBytes(rng, length, false);
+      for (auto &b : terminated)
+        if (b == 0) b = 0x41;
+      for (int capacity : {0, 1, whole / 2, whole, whole + 2}) CompareToUnicode(coding, terminated, -1, capacity);
+    }
+  }
+}
+
+// Every pair of bytes by itself, counted and cut: the run bounds of the
+// double-byte loop and the one index per coding over the whole byte plane.
+TEST(UnicodeReference, ToUnicodeEveryPair) {
+  for (int coding : kCodings) {
+    ASSERT_EQ(Conv_SelectUnicodeTable(coding, 0), 1) << coding;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+      for (int trail = 0; trail <= 0xFF; ++trail) {
+        // Twice the pair behind an ASCII byte, so that runs of pairs start
+        // on both alignments.
+        std::vector<unsigned char> text = {'a', static_cast<unsigned char>(lead), static_cast<unsigned char>(trail),
+                                           static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
+        CompareToUnicode(coding, text, 5, 5);
+        CompareToUnicode(coding, text, 4, 2);
+        CompareToUnicode(coding, text, 2, 5);
+      }
+    }
+  }
+}
+
+TEST(UnicodeReference, ToUnicodeLongRuns) {
+  // Long ASCII and double-byte runs with every room around their ends.
+  std::vector<unsigned char> text(37, 'x');
+  for (int k = 0; k < 29; ++k) {
+    text.push_back(static_cast<unsigned char>(0xB0 + k % 8));
+    text.push_back(static_cast<unsigned char>(0xA1 + k));
+  }
+  text.insert(text.end(), 19, 'y');
+  const int n = static_cast<int>(text.size());
+  for (int coding : kCodings) {
+    ASSERT_EQ(Conv_SelectUnicodeTable(coding, 0), 1);
+    for (int count = 0; count <= n; ++count)
+      for (int capacity = 0; capacity <= n + 1; capacity += 1 + capacity / 16)
+        CompareToUnicode(coding, text, count, capacity);
+  }
+}
+
+TEST(UnicodeReference, FromUnicodeRandomTexts) {
+  std::mt19937 rng(11);
+  for (int coding : kCodings) {
+    ASSERT_EQ(Conv_SelectUnicodeTable(coding, 1), 1) << coding;
+    for (int round = 0; round < 400; ++round) {
+      std::size_t length = std::uniform_int_distribution<std::size_t>(0, 60)(rng);
+      auto text = RandomUnits(rng, length);
+      // A CJK unit first sends the text the table way.
+      if (!text.empty()) text[0] = 0x4E2D;
+      const int whole = static_cast<int>(length);
+      for (int size : {0, 1, 2, 3, 4, 5, whole, whole + 1, 2 * whole, 2 * whole + 3}) {
+        CompareFromUnicode(coding, text, whole, size);
+        if (whole > 2) CompareFromUnicode(coding, text, whole - 2, size);
+        auto terminated = text;
+        for (auto &u : terminated)
+          if (u == 0) u = 0x30;
+        CompareFromUnicode(coding, terminated, -1, size);
+      }
+    }
+  }
+}
+
+// Short table files in place of the real ones: entries at or past the end
+// of the file come out the same way through both loops.
+class ShortTable {
+ public:
+  ShortTable(const char *name, std::size_t size, int coding, int direction) : name_(name) {
+    std::FILE *f = std::fopen(name, "wb");
+    EXPECT_NE(f, nullptr);
+    for (std::size_t i = 0; i < size; ++i) std::fputc(static_cast<int>(0xB0 + i % 7), f);
+    std::fclose(f);
+    Release();
+    ok_ = Conv_OpenUnicodeTable(&UnicodeTableMap, name) == 1;
+    UnicodeTableCoding = coding;
+    UnicodeTableDirection = direction;
+  }
+  ~ShortTable() {
+    Release();
+    std::remove(name_.c_str());
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  static void Release() {
+    Conv_CloseUnicodeTable(&UnicodeTableMap);
+    UnicodeTableCoding = 0;
+    UnicodeTableDirection = -1;
+  }
+  std::string name_;
+  bool ok_ = false;
+};
+
+TEST(UnicodeReference, ShortTables) {
+  std::mt19937 rng(13);
+  for (int coding : kCodings) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{301}, std::size_t{4000}}) {
+      ShortTable table("QZTSTREF.TAB", size, coding, 0);
+      ASSERT_TRUE(table.ok());
+      for (int round = 0; round < 40; ++round) {
+        auto text = RandomBytes(rng, 64, true);
+        CompareToUnicode(coding, text, 64, 64);
+      }
+    }
+    for (std::size_t size : {std::size_t{0x201}, std::size_t{0x9C41}}) {
+      ShortTable table("QZTSTREF.TAB", size, coding, 1);
+      ASSERT_TRUE(table.ok());
+      for (int round = 0; round < 40; ++round) {
+        auto text = RandomUnits(rng, 40);
+        text[0] = 0x4E2D;
+        CompareFromUnicode(coding, text, 40, 80);
+      }
+    }
+  }
+}
+
+}  // namespace

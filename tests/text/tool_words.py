@@ -1,5 +1,8 @@
 """qzdbcs number, date, time, index and cell, checked against Python's
 codecs and a numeral writer of the test's own."""
+import os
+import unittest
+
 import tooltest
 from tooltest import ToolCase, run
 
@@ -99,6 +102,56 @@ class Words(ToolCase):
                 status, out, _ = run("cell", "--coding", coding, n, *extra)
                 self.assertEqual(status, 0)
                 self.assertEqual(bytes.fromhex(line(out).decode()).decode(codec), char)
+
+    def test_utf8_output(self):
+        # --utf8 writes the same text in UTF-8, in every coding; --raw and a
+        # pipe give the coding's bytes; --hex stays with the coding's bytes.
+        cases = [("gb", "number", [10010], "一万零一十"), ("big5", "number", [10010], "一萬零一十"),
+                 ("sjis", "date", [2004, 12, 9], "2004 年 12 月 9 日"),
+                 ("eucjp", "time", [9, 5], "9 時 5 分"), ("ks", "date", [2004, 12, 9], "2004-12-09"),
+                 ("gb", "number", [0], "")]
+        for coding, cmd, values, text in some(cases):
+            with self.subTest(coding=coding, cmd=cmd):
+                status, out, _ = run(cmd, "--coding", coding, "--utf8", *values)
+                self.assertEqual((status, line(out).decode("utf-8")), (0, text))
+        codec = CODECS["big5"]
+        status, out, _ = run("number", "--coding", "big5", "--raw", 10010)
+        self.assertEqual((status, line(out).decode(codec)), (0, "一萬零一十"))
+        status, out, _ = run("number", "--coding", "big5", "--hex", 10000)
+        self.assertEqual((status, line(out)), (0, b"A4 40 B8 55"))
+        for flags in some((("--utf8", "--raw"), ("--utf8", "--hex"), ("--raw", "--hex")), keep=1):
+            status, _, _ = run("number", "--coding", "gb", *flags, 1)
+            self.assertEqual(status, 2)
+
+    @unittest.skipIf(os.name != "posix", "needs a pseudo-terminal")
+    def test_terminal_gets_utf8(self):
+        # Under an emulator the tool does not see the terminal as one.
+        if tooltest.ARGS.runner:
+            self.skipTest("the tool runs through an emulator")
+        import pty
+        import subprocess
+        for extra, want in (([], "一万零一十".encode()), (["--raw"], "一万零一十".encode("gb2312"))):
+            leader, follower = pty.openpty()
+            try:
+                p = subprocess.run([tooltest.ARGS.tool, "number", "--coding", "gb", *extra, "10010"],
+                                   stdout=follower, stderr=subprocess.PIPE, timeout=60)
+                os.close(follower)
+                follower = -1
+                got = b""
+                while True:
+                    try:
+                        chunk = os.read(leader, 1024)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    got += chunk
+            finally:
+                os.close(leader)
+                if follower >= 0:
+                    os.close(follower)
+            self.assertEqual(p.returncode, 0)
+            self.assertEqual(got.rstrip(b"\r\n"), want)
 
     def test_errors_and_help(self):
         for args in some((("number", "--coding", "gb", "1x"),

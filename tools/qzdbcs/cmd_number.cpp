@@ -1,9 +1,14 @@
 // qzdbcs number / date / time: a number, a date or a time written in the
 // characters of a coding (Chinese-character numerals up to 99999, the
 // year/month/day and hour/minute characters), or in decimal digits where
-// the coding has no words.
+// the coding has no words. The text is written in the coding's bytes, or
+// in UTF-8 (converted with DBCS2Unicode and utfcpp) for a terminal or
+// with --utf8.
+#include <utf8cpp/utf8.h>
+
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -12,6 +17,7 @@
 #include "command.h"
 #include "common.h"
 #include "qzdbcs32.h"
+#include "terminal.h"
 
 namespace qzdbcs {
 namespace {
@@ -19,6 +25,8 @@ namespace {
 struct WordsOptions {
   int coding = DBCODE_GB;
   bool hex = false;
+  bool utf8 = false;
+  bool raw = false;
   std::vector<std::string> values;
 };
 
@@ -35,11 +43,27 @@ int ParseDecimal(const std::string &text) {
   return value;
 }
 
-// Writes the bytes, or their hex values with --hex, and a line end.
-void Print(const char *bytes, int length, bool hex) {
-  if (hex) {
+// The text in UTF-8: the coding's bytes through DBCS2Unicode (which
+// rewrites EUC-JIS text in place, so it gets a copy).
+std::string ToUtf8(int coding, const char *bytes, int length) {
+  std::vector<unsigned char> source(bytes, bytes + length);
+  source.push_back(0);
+  std::vector<unsigned short> units(static_cast<std::size_t>(length) + 1);
+  int n = DBCS2Unicode(coding, source.data(), length, units.data(), length);
+  std::string out;
+  utf8::utf16to8(units.begin(), units.begin() + n, std::back_inserter(out));
+  return out;
+}
+
+// Writes the bytes, their hex values with --hex, or their UTF-8 form, and
+// a line end.
+void Print(int coding, const char *bytes, int length, const WordsOptions &opt) {
+  if (opt.hex) {
     for (int i = 0; i < length; ++i)
       std::printf(i ? " %02X" : "%02X", static_cast<unsigned char>(bytes[i]));
+  } else if (opt.utf8 || (!opt.raw && StandardOutputIsTerminal())) {
+    std::string text = ToUtf8(coding, bytes, length);
+    std::fwrite(text.data(), 1, text.size(), stdout);
   } else {
     std::fwrite(bytes, 1, static_cast<std::size_t>(length), stdout);
   }
@@ -67,7 +91,7 @@ int Run(What what, const WordsOptions &opt) {
       break;
   }
   SetDBCoding(previous);
-  Print(buf, length, opt.hex);
+  Print(opt.coding, buf, length, opt);
   return kExitOk;
 }
 
@@ -76,7 +100,13 @@ void Setup(CLI::App &app, int &exit_status, What what, const char *name, const c
   auto opt = std::make_shared<WordsOptions>();
   CLI::App *cmd = app.add_subcommand(name, help);
   AddCodingOption(cmd, "-c,--coding", opt->coding, "Coding of the output");
-  cmd->add_flag("--hex", opt->hex, "Show the bytes as hex values instead of writing them");
+  auto *hex = cmd->add_flag("--hex", opt->hex, "Show the coding's bytes as hex values");
+  auto *utf8 = cmd->add_flag("--utf8", opt->utf8,
+                             "Write the text in UTF-8 (the default when writing to a terminal)");
+  auto *raw = cmd->add_flag("--raw", opt->raw,
+                            "Write the coding's bytes (the default when not writing to a terminal)");
+  hex->excludes(utf8)->excludes(raw);
+  utf8->excludes(raw);
   cmd->add_option(values_name, opt->values, values_help)->required()->expected(count);
   cmd->footer(footer);
   cmd->callback([opt, what, &exit_status] {
@@ -95,8 +125,9 @@ CommandRegistration number("number", [](CLI::App &app, int &exit_status) {
         "The number (decimal; put -- before a negative one)", 1,
         "1 to 99999 are written in the coding's numerals (10010 as one ten-thousand,\n"
         "zero, one ten); 0 and negative numbers give an empty line; 100000 and up,\n"
-        "and every number in ks, are written in decimal digits. The output is in the\n"
-        "coding's bytes; --hex shows them as hex values.");
+        "and every number in ks, are written in decimal digits. The output is in UTF-8\n"
+        "on a terminal or with --utf8, else in the coding's bytes (--raw asks for\n"
+        "them anywhere); --hex shows the coding's bytes as hex values.");
 });
 
 CommandRegistration date("date", [](CLI::App &app, int &exit_status) {
@@ -104,7 +135,8 @@ CommandRegistration date("date", [](CLI::App &app, int &exit_status) {
         "Write a date with the year, month and day characters of a coding", "Y M D",
         "Year, month and day (decimal, written as given)", 3,
         "gb, big5, eucjp and sjis give 'Y <year> M <month> D <day>' with the coding's\n"
-        "characters; ks gives Y-MM-DD. No range is checked.");
+        "characters; ks gives Y-MM-DD. No range is checked. Output as for number:\n"
+        "UTF-8 on a terminal or with --utf8, the coding's bytes otherwise or with --raw.");
 });
 
 CommandRegistration time_of_day("time", [](CLI::App &app, int &exit_status) {
@@ -112,7 +144,8 @@ CommandRegistration time_of_day("time", [](CLI::App &app, int &exit_status) {
         "Write a time with the hour and minute characters of a coding", "H M",
         "Hour and minute (decimal, written as given)", 2,
         "gb, big5, eucjp and sjis give 'H <hour> M <minute>' with the coding's\n"
-        "characters; ks gives HH:MM. No range is checked.");
+        "characters; ks gives HH:MM. No range is checked. Output as for number:\n"
+        "UTF-8 on a terminal or with --utf8, the coding's bytes otherwise or with --raw.");
 });
 
 }  // namespace

@@ -16,13 +16,97 @@
 //            41 pairs all made of bytes 0xA1 or above say no.
 // A scan that ends undecided says yes. The run must be readable for len + 1
 // bytes: a lead byte in the last position takes the byte after the run.
+//
+// Every coding sorts its two-byte units into good and bad ones, and the
+// verdict depends only on how many good units come before the first bad one
+// and, for GB and EUC-JIS, on how many bad units there are:
+//   GB, EUC-JIS     yes once 21 good units come before any bad one; else no
+//                   at the second (GB) or third (EUC-JIS) bad unit; else yes.
+//   Big5, Shift-JIS no once 21 (Big5) or 41 (Shift-JIS) good units come
+//                   before any bad one; a bad unit before that makes the
+//                   answer yes, whatever follows, so the scan stops there.
+// (Bad: GB a trail below 0x80; Big5 a trail of 0xA0 or below; EUC-JIS a
+// 0x81..0xA0 unit or a trail below 0xA0; Shift-JIS a 0x81..0xA0 unit or a
+// trail of 0xA0 or below.)
+//
+// Where SSE2 is available the scan takes 64 or 16 bytes at a time: it finds
+// the lead bytes of a block from the runs of unit-starting bytes (a unit
+// starts each run and every second byte after it), marks the bytes that are
+// trails, and counts good and bad units and the end of the scan with bit
+// masks. Reads stay inside [0, len]: a block is taken only when it lies
+// wholly before len, and the byte at len is read only as a trail.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "qzdbcs32.h"
 
 namespace {
+
+enum class Coding { kGB, kBig5, kEucJis, kShiftJis };
+
+// What each coding calls a unit, a good unit, and when it decides.
+template <Coding C>
+struct Rules {
+  // Bytes from this value up start a two-byte unit; bytes below it (but 0)
+  // stand alone.
+  static constexpr unsigned kUnitStart = C == Coding::kGB || C == Coding::kBig5 ? 0xA1 : 0x81;
+  // Trails from this value up leave a unit led by 0xA1..0xFF good; units
+  // led by 0x81..0xA0 are always bad.
+  static constexpr unsigned kGoodTrail = C == Coding::kGB      ? 0x80
+                                         : C == Coding::kEucJis ? 0xA0
+                                                                : 0xA1;
+  // Good units before any bad one that decide the verdict kAtGoods.
+  static constexpr int kGoods = C == Coding::kShiftJis ? 41 : 21;
+  static constexpr int kAtGoods = C == Coding::kGB || C == Coding::kEucJis ? 1 : 0;
+  // Bad units that say no; 0: the first bad unit says yes.
+  static constexpr int kBads = C == Coding::kGB ? 2 : C == Coding::kEucJis ? 3 : 0;
+};
+
+constexpr int kOpen = -1;  // no verdict yet
+
+// The counts of a scan so far. goods only grows while bads is 0.
+struct Tally {
+  int goods = 0;
+  int bads = 0;
+};
+
+// Counts one unit; returns the verdict once there is one.
+template <Coding C>
+inline int CountUnit(bool bad, Tally &t) {
+  using R = Rules<C>;
+  if (t.bads == 0) {
+    if (!bad) return ++t.goods >= R::kGoods ? R::kAtGoods : kOpen;
+    if constexpr (R::kBads == 0) return 1;
+  }
+  if (!bad) return kOpen;
+  return ++t.bads >= R::kBads ? 0 : kOpen;
+}
+
+// Counts the units of a block, given as bit masks of their trail positions
+// (units) and of the bad ones among them (bad), in position order.
+template <Coding C>
+inline int CountUnits(std::uint64_t units, std::uint64_t bad, Tally &t) {
+  using R = Rules<C>;
+  if (t.bads == 0) {
+    if (bad == 0) {
+      t.goods += std::popcount(units);
+      return t.goods >= R::kGoods ? R::kAtGoods : kOpen;
+    }
+    // The good units before the first bad one.
+    const std::uint64_t before = units & ((bad & (0 - bad)) - 1);
+    if (t.goods + std::popcount(before) >= R::kGoods) return R::kAtGoods;
+    if constexpr (R::kBads == 0) return 1;
+  }
+  if (bad == 0) return kOpen;
+  t.bads += std::popcount(bad);
+  return t.bads >= R::kBads ? 0 : kOpen;
+}
 
 // From p, passes over bytes 0x01..0x7F (single-byte characters in every
 // coding) eight at a time, reading only inside [0, len). Returns the first
@@ -40,108 +124,129 @@ std::size_t SkipAscii(const unsigned char *s, std::size_t p, std::size_t len) {
   return p;
 }
 
-int DetectGB(const unsigned char *s, std::size_t len) {
-  int pairs = 0, low = 0;
-  std::size_t p = 0;
-  while (p < len && s[p] != 0) {
-    if (s[p] < 0x80) {
-      p = SkipAscii(s, p + 1, len);
+// The scan from character position p to the end, a unit at a time.
+template <Coding C>
+int ScanBytes(const unsigned char *s, std::size_t p, std::size_t len, Tally &t) {
+  using R = Rules<C>;
+  while (p < len) {
+    const unsigned b = s[p];
+    if (b < R::kUnitStart) {
+      if (b == 0) break;
+      p = b < 0x80 ? SkipAscii(s, p + 1, len) : p + 1;
       continue;
     }
-    if (s[p] <= 0xA0) {
-      ++p;
-      continue;
-    }
-    unsigned trail = s[p + 1];
+    const unsigned trail = s[p + 1];
     p += 2;
-    ++pairs;
-    if (trail < 0x80) {
-      if (++low > 1) return 0;
-    } else if (pairs > 20 && low == 0) {
-      return 1;
-    }
+    const bool bad = (R::kUnitStart < 0xA1 && b < 0xA1) || trail < R::kGoodTrail;
+    const int verdict = CountUnit<C>(bad, t);
+    if (verdict != kOpen) return verdict;
   }
   return 1;
 }
 
-int DetectBig5(const unsigned char *s, std::size_t len) {
-  int pairs = 0, high = 0;
-  std::size_t p = 0;
-  while (p < len && s[p] != 0) {
-    if (s[p] < 0x80) {
-      p = SkipAscii(s, p + 1, len);
-      continue;
-    }
-    if (s[p] <= 0xA0) {
-      ++p;
-      continue;
-    }
-    unsigned trail = s[p + 1];
-    p += 2;
-    ++pairs;
-    if (trail <= 0xA0) {
-      if (pairs > 20) return 1;
-    } else {
-      ++high;
-      if (pairs > 20 && high == pairs) return 0;
-    }
-  }
-  return 1;
+#if defined(__SSE2__)
+
+// Byte classes of 16 bytes as bit masks (bit i for byte i).
+struct Classes {
+  std::uint64_t unit;      // starts a two-byte unit
+  std::uint64_t middle;    // 0x81..0xA0 (a unit start for EUC-JIS/Shift-JIS)
+  std::uint64_t bad_trail; // a trail that makes a 0xA1..0xFF unit bad
+  std::uint64_t zero;
+};
+
+inline std::uint64_t Mask16(__m128i m) {
+  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
 }
 
-int DetectEucJis(const unsigned char *s, std::size_t len) {
-  int pairs = 0, bad = 0;
-  std::size_t p = 0;
-  while (p < len && s[p] != 0) {
-    unsigned b = s[p];
-    if (b < 0x80) {
-      p = SkipAscii(s, p + 1, len);
-    } else if (b == 0x80) {
-      ++p;
-    } else if (b <= 0xA0) {
-      // A unit EUC-JIS has no use for here; its second byte is not looked at.
-      p += 2;
-      if (++bad > 2) return 0;
-    } else {
-      unsigned trail = s[p + 1];
-      p += 2;
-      ++pairs;
-      if (trail < 0xA0) {
-        if (++bad > 2) return 0;
-      } else if (pairs > 20 && bad == 0) {
-        return 1;
-      }
-    }
-  }
-  return 1;
+// x >= k for unsigned bytes.
+inline __m128i AtLeast(__m128i x, unsigned char k) {
+  return _mm_cmpeq_epi8(_mm_max_epu8(x, _mm_set1_epi8(static_cast<char>(k))), x);
 }
 
-int DetectShiftJis(const unsigned char *s, std::size_t len) {
-  int pairs = 0, euc_like = 0;
-  std::size_t p = 0;
-  while (p < len && s[p] != 0) {
-    unsigned b = s[p];
-    if (b < 0x80) {
-      p = SkipAscii(s, p + 1, len);
-    } else if (b == 0x80) {
-      ++p;
-    } else if (b <= 0xA0) {
-      // A Shift-JIS lead that EUC never uses; its trail is not looked at.
-      p += 2;
-      if (++pairs > 40) return 1;
-    } else {
-      unsigned trail = s[p + 1];
-      p += 2;
-      ++pairs;
-      if (trail <= 0xA0) {
-        if (pairs > 40) return 1;
-      } else {
-        ++euc_like;
-        if (pairs > 40 && euc_like == pairs) return 0;
-      }
+template <Coding C>
+inline Classes Classify16(const unsigned char *s) {
+  using R = Rules<C>;
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+  Classes c;
+  c.unit = Mask16(AtLeast(x, R::kUnitStart));
+  c.middle = R::kUnitStart < 0xA1 ? c.unit & ~Mask16(AtLeast(x, 0xA1)) : 0;
+  c.bad_trail = ~Mask16(AtLeast(x, R::kGoodTrail)) & 0xFFFF;
+  c.zero = Mask16(_mm_cmpeq_epi8(x, _mm_setzero_si128()));
+  return c;
+}
+
+template <Coding C, int W>
+inline Classes Classify(const unsigned char *s) {
+  if constexpr (W == 16) {
+    return Classify16<C>(s);
+  } else {
+    Classes c{0, 0, 0, 0};
+    for (int i = 0; i < W / 16; ++i) {
+      const Classes part = Classify16<C>(s + 16 * i);
+      c.unit |= part.unit << (16 * i);
+      c.middle |= part.middle << (16 * i);
+      c.bad_trail |= part.bad_trail << (16 * i);
+      c.zero |= part.zero << (16 * i);
     }
+    return c;
   }
-  return 1;
+}
+
+// Where a block scan stands between blocks.
+struct Seam {
+  std::size_t base;          // start of the next block
+  std::uint64_t trail;       // 1: the byte at base is the trail of a lead before it
+  std::uint64_t middle_lead; // 1: and that lead was 0x81..0xA0
+};
+
+// Scans W-byte blocks from seam.base while a whole block lies before len.
+// Returns a verdict, or kOpen with seam at the first block not taken.
+template <Coding C, int W>
+int ScanBlocks(const unsigned char *s, std::size_t len, Seam &seam, Tally &t) {
+  constexpr std::uint64_t kEven = 0x5555555555555555ull;
+  constexpr std::uint64_t kWidth = W == 64 ? ~0ull : (1ull << W) - 1;
+  while (len - seam.base >= W) {
+    const Classes c = Classify<C, W>(s + seam.base);
+    // Unit-starting bytes at character positions make runs; a run's first
+    // byte is a lead, and so is every second byte after it. Adding the run
+    // starts at even positions clears exactly the runs that start there.
+    const std::uint64_t unit = c.unit & ~seam.trail;
+    const std::uint64_t starts = unit & ~(unit << 1);
+    const std::uint64_t even_runs = unit & ~(unit + (starts & kEven));
+    const std::uint64_t leads = (even_runs & kEven) | (unit & ~even_runs & ~kEven);
+    std::uint64_t trails = ((leads << 1) | seam.trail) & kWidth;
+    std::uint64_t bad = trails & (c.bad_trail | ((c.middle << 1) & kWidth) | seam.middle_lead);
+    // A zero byte at a character position ends the scan.
+    const std::uint64_t ends = c.zero & ~trails;
+    if (ends != 0) {
+      const std::uint64_t before = (ends & (0 - ends)) - 1;
+      const int verdict = CountUnits<C>(trails & before, bad & before, t);
+      return verdict != kOpen ? verdict : 1;
+    }
+    const int verdict = CountUnits<C>(trails, bad, t);
+    if (verdict != kOpen) return verdict;
+    seam.trail = (leads >> (W - 1)) & 1;
+    seam.middle_lead = (leads & c.middle) >> (W - 1) & 1;
+    seam.base += W;
+  }
+  return kOpen;
+}
+
+#endif  // __SSE2__
+
+template <Coding C>
+int Detect(const unsigned char *s, std::size_t len) {
+  Tally t;
+  std::size_t p = 0;
+#if defined(__SSE2__)
+  Seam seam{0, 0, 0};
+  int verdict = ScanBlocks<C, 64>(s, len, seam, t);
+  if (verdict == kOpen) verdict = ScanBlocks<C, 16>(s, len, seam, t);
+  if (verdict != kOpen) return verdict;
+  // Go on from the lead whose trail starts the rest, if there is one.
+  p = seam.base - static_cast<std::size_t>(seam.trail);
+#endif
+  return ScanBytes<C>(s, p, len, t);
 }
 
 }  // namespace
@@ -151,10 +256,10 @@ extern "C" {
 int DbcsIsCurrentCode(int coding, const unsigned char *str, int len) {
   int (*detect)(const unsigned char *, std::size_t);
   switch (coding) {
-    case DBCODE_GB: detect = DetectGB; break;
-    case DBCODE_BIG5: detect = DetectBig5; break;
-    case DBCODE_EUCJIS: detect = DetectEucJis; break;
-    case DBCODE_SHIFTJIS: detect = DetectShiftJis; break;
+    case DBCODE_GB: detect = Detect<Coding::kGB>; break;
+    case DBCODE_BIG5: detect = Detect<Coding::kBig5>; break;
+    case DBCODE_EUCJIS: detect = Detect<Coding::kEucJis>; break;
+    case DBCODE_SHIFTJIS: detect = Detect<Coding::kShiftJis>; break;
     default: return 0;
   }
   // Nothing to scan: no text, or no length.

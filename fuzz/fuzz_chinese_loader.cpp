@@ -8,6 +8,7 @@
 #include "chinese/b2g_table.h"
 #include "fuzz_input.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "qzdbcs32.h"
 
 namespace {
@@ -15,10 +16,11 @@ void Quiet(const char *, const char *, bool, bool) {}
 
 const std::string &Root() {
   static const std::string root = [] {
-    char dir[] = "/tmp/qz-fuzz-chinese-XXXXXX";
-    if (mkdtemp(dir) == nullptr) std::abort();
-    setenv("QZDBCS32_ROOT", dir, 1);
-    setenv("QZDBCS32_SETTINGS_DIR", dir, 1);
+    char dir[512];
+    if (!qz::platform::testing::MakeTemporaryDirectory("qz-fuzz-chinese-", dir, sizeof dir))
+      std::abort();
+    qz::platform::testing::SetEnvironmentValue("QZDBCS32_ROOT", dir);
+    qz::platform::testing::SetEnvironmentValue("QZDBCS32_SETTINGS_DIR", dir);
     return std::string(dir);
   }();
   return root;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chinese/b2g_choice.h"
 #include "platform/platform.h"
 #include "qzdbcs32.h"
 
@@ -138,6 +139,9 @@ int Conv_LoadB2GTable(int target) {
   } else {
     GBToBig5Block = static_cast<unsigned char *>(block);
     ReadGBToBig5(file, GBToBig5Block);
+    // The index of the candidate rules; without it (memory short) the
+    // conversions walk the rules.
+    GBToBig5Index = Conv_BuildB2GIndex(GBToBig5Block);
   }
   state = TABLE_LOADED;
   std::fclose(file);
@@ -152,6 +156,8 @@ void Conv_FreeB2GTables() {
     Big5ToGBTable = nullptr;
     Big5ToGBState = TABLE_FAILED;
   }
+  Conv_FreeB2GIndex(GBToBig5Index);
+  GBToBig5Index = nullptr;
   if (GBToBig5Block != nullptr) {
     std::free(GBToBig5Block);
     GBToBig5Block = nullptr;

@@ -3,7 +3,10 @@
 //   (lead - 0xA1) * 157 + (trail - 0x40)          for trails 0x40..0x7E
 //   (lead - 0xA1) * 157 + 63 + (trail - 0xA1)     for trails 0xA1..0xFE
 // and the table has 14480 words (leads 0xA1..0xFC, and 0xFD up to 0x63).
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "chinese/b2g_table.h"
 #include "chinese/b2g_writer.h"
@@ -29,6 +32,28 @@ int Big5Index(int lead, int trail, int bound) {
     return -1;
   int index = (lead - 0xA1) * 157 + column;
   return index < B2G_WORDS ? index : -1;
+}
+
+// The column of each trail byte in a Big5 row; a trail outside both
+// ranges gets a column so large that no row brings its index into the table.
+constexpr std::array<std::uint16_t, 256> kColumn = [] {
+  std::array<std::uint16_t, 256> c{};
+  for (int t = 0; t < 256; ++t) {
+    if (t >= 0x40 && t <= 0x7E)
+      c[static_cast<std::size_t>(t)] = static_cast<std::uint16_t>(t - 0x40);
+    else if (t >= 0xA1 && t <= 0xFE)
+      c[static_cast<std::size_t>(t)] = static_cast<std::uint16_t>(63 + (t - 0xA1));
+    else
+      c[static_cast<std::size_t>(t)] = 0x8000;
+  }
+  return c;
+}();
+
+// True when one of the eight bytes at p is 0x80 or above.
+bool HasHighByte(const unsigned char *p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return (w & 0x8080808080808080ull) != 0;
 }
 
 // The word of one character read from the file itself, for the call whose
@@ -81,11 +106,21 @@ int Conv_Big5_To_GB_Str(unsigned char *start, unsigned char *end) {
   const int bound = LeadBound();
   // The writer's work done in place with the cursor and history in locals
   // (see Conv_PutByte): a byte written unchanged needs no store.
+  const std::uint16_t *table = Big5ToGBTable;
   unsigned char *p = start;
   unsigned char older = 0, newer = 0;
   while (p < end) {
     unsigned char b = *p;
     if (b < 0xA1) {
+      // Runs of bytes below 0x80 stay as they are: pass them eight at a time.
+      unsigned char *q = p;
+      while (end - q >= 8 && !HasHighByte(q)) q += 8;
+      if (q != p) {
+        p = q;
+        older = p[-2];
+        newer = p[-1];
+        continue;
+      }
       older = newer;
       newer = b;
       ++p;
@@ -100,8 +135,11 @@ int Conv_Big5_To_GB_Str(unsigned char *start, unsigned char *end) {
       break;
     }
     unsigned char t = p[1];
-    int index = Big5Index(b, t, bound);
-    std::uint16_t code = index >= 0 ? Big5ToGBTable[index] : GB_SUBSTITUTE;
+    std::uint16_t code = GB_SUBSTITUTE;
+    if (b <= bound) {
+      unsigned index = static_cast<unsigned>(b - 0xA1) * 157u + kColumn[t];
+      if (index < static_cast<unsigned>(B2G_WORDS)) code = table[index];
+    }
     p[0] = static_cast<unsigned char>(code >> 8);
     p[1] = static_cast<unsigned char>(code & 0xFF);
     older = b;

@@ -29,4 +29,10 @@ int CountOpenFileHandles(const char *namePart);
 // process, as the platform's own calls see it.
 void SetEnvironmentValue(const char *name, const char *value);
 
+// Makes a new, empty directory of this process's own under the system's
+// temporary directory, its name starting with prefix; writes its path
+// (with forward or back slashes as the platform uses) into path, which
+// holds size bytes. False when none could be made or the path does not fit.
+bool MakeTemporaryDirectory(const char *prefix, char *path, int size);
+
 }  // namespace qz::platform::testing

@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "chinese/b2g_choice.h"
 #include "chinese/b2g_table.h"
 #include "coding_guard.h"
 #include "exact_buffer.h"
@@ -13,6 +15,10 @@
 #include "table_fixture.h"
 
 namespace {
+
+// Whether Install builds the candidate index as the loader does, or leaves
+// the conversions to walk the rules; every test runs both ways.
+bool g_build_index = true;
 
 // Puts the two blocks of image in memory with the loader's biases.
 void Install(const TableImage &image) {
@@ -35,6 +41,10 @@ void Install(const TableImage &image) {
   }
   Big5ToGBTable = b2g;
   GBToBig5Block = g2b;
+  GBToBig5Index = g_build_index ? Conv_BuildB2GIndex(g2b) : nullptr;
+  if (g_build_index) {
+    EXPECT_NE(GBToBig5Index, nullptr);
+  }
   Big5ToGBState = TABLE_LOADED;
   GBToBig5State = TABLE_LOADED;
 }
@@ -51,8 +61,12 @@ TableImage ExampleTable() {
   return t;
 }
 
-class GBBig5Conversion : public CodingTest {
+class GBBig5Conversion : public CodingTest, public ::testing::WithParamInterface<bool> {
  protected:
+  void SetUp() override {
+    CodingTest::SetUp();
+    g_build_index = GetParam();
+  }
   void TearDown() override {
     Conv_FreeB2GTables();
     Conv_SetPrevNextChar(0, 0, 0, 0);
@@ -71,7 +85,7 @@ struct StrCase {
   std::vector<int> expected;
 };
 
-TEST_F(GBBig5Conversion, WorkedExampleInText) {
+TEST_P(GBBig5Conversion, WorkedExampleInText) {
   Install(ExampleTable());
   const StrCase cases[] = {
       {"previous-character rule", {0xCD, 0xB7, 0xB7, 0xA2}, 4, {0xC0, 0x59, 0xBE, 0x76}},
@@ -97,7 +111,7 @@ TEST_F(GBBig5Conversion, WorkedExampleInText) {
   }
 }
 
-TEST_F(GBBig5Conversion, WorkedExampleCharacterWithContext) {
+TEST_P(GBBig5Conversion, WorkedExampleCharacterWithContext) {
   Install(ExampleTable());
   int lead = 0xB7, trail = 0xA2;
   Conv_SetPrevNextChar(0xCD, 0xB7, 0, 0);
@@ -117,7 +131,7 @@ TEST_F(GBBig5Conversion, WorkedExampleCharacterWithContext) {
   EXPECT_EQ(trail, 0x76);
 }
 
-TEST_F(GBBig5Conversion, SingleFormIgnoresContextAndClearsIt) {
+TEST_P(GBBig5Conversion, SingleFormIgnoresContextAndClearsIt) {
   Install(ExampleTable());
   int lead = 0xCD, trail = 0xB7;
   Conv_SetPrevNextChar(0xCD, 0xB7, 0xD0, 0xCD);
@@ -138,7 +152,7 @@ struct EntryCase {
   int expected;       // Big5 code
 };
 
-TEST_F(GBBig5Conversion, EntryForms) {
+TEST_P(GBBig5Conversion, EntryForms) {
   // Three candidates: 0xB56F, 0xBE76, 0xA440.
   const std::vector<std::uint8_t> c3 = {0x76, 0x6F, 0x7F, 0x76, 0x65, 0x40};
   auto with = [&](std::vector<std::uint8_t> tail) {
@@ -183,7 +197,7 @@ TEST_F(GBBig5Conversion, EntryForms) {
   }
 }
 
-TEST_F(GBBig5Conversion, EntryBoundsStayInsideTheBlock) {
+TEST_P(GBBig5Conversion, EntryBoundsStayInsideTheBlock) {
   struct Case {
     const char *what;
     int entry;
@@ -217,7 +231,7 @@ TEST_F(GBBig5Conversion, EntryBoundsStayInsideTheBlock) {
 
 // ---- GB to Big5: range, substitute, the end of the range -------------
 
-TEST_F(GBBig5Conversion, GBCharacterRange) {
+TEST_P(GBBig5Conversion, GBCharacterRange) {
   TableImage t;
   t.SetGB(0xFAFE, 0xF9D5);
   t.SetGB(0xA1A1, 0xA140);
@@ -239,7 +253,7 @@ TEST_F(GBBig5Conversion, GBCharacterRange) {
   }
 }
 
-TEST_F(GBBig5Conversion, TextPairsAndSingleBytes) {
+TEST_P(GBBig5Conversion, TextPairsAndSingleBytes) {
   TableImage t;
   t.SetGB(0xB0A1, 0xB0DA);
   t.SetBig5(0xA440, 0xD2BB);
@@ -256,7 +270,7 @@ TEST_F(GBBig5Conversion, TextPairsAndSingleBytes) {
 
 // A lead byte in the last position before a terminating zero at end stays
 // as it is and the zero is not touched; a nonzero byte there is its trail.
-TEST_F(GBBig5Conversion, LoneLeadBeforeTerminator) {
+TEST_P(GBBig5Conversion, LoneLeadBeforeTerminator) {
   TableImage t;
   t.SetGB(0xB7A2, 0xB56F);
   t.SetBig5(0xB56F, 0xB7A2);
@@ -283,7 +297,7 @@ TEST_F(GBBig5Conversion, LoneLeadBeforeTerminator) {
   }
 }
 
-TEST_F(GBBig5Conversion, EmptyAndReversedRanges) {
+TEST_P(GBBig5Conversion, EmptyAndReversedRanges) {
   Install(ExampleTable());
   ExactBuffer<> text{0xB7, 0xA2};
   EXPECT_EQ(Conv_GB_To_Big5_Str(text.data(), text.data()), 1);
@@ -293,7 +307,7 @@ TEST_F(GBBig5Conversion, EmptyAndReversedRanges) {
 
 // ---- Big5 to GB: range, lead bound from the current coding ------------
 
-TEST_F(GBBig5Conversion, Big5LeadBoundFollowsTheCurrentCoding) {
+TEST_P(GBBig5Conversion, Big5LeadBoundFollowsTheCurrentCoding) {
   TableImage t;
   t.SetBig5(0xA440, 0xD2BB);
   t.SetBig5(0xFBA1, 0xB0A1);
@@ -327,7 +341,7 @@ TEST_F(GBBig5Conversion, Big5LeadBoundFollowsTheCurrentCoding) {
 
 // ---- Table unavailable -----------------------------------------------
 
-TEST_F(GBBig5Conversion, UnavailableTableLeavesEverything) {
+TEST_P(GBBig5Conversion, UnavailableTableLeavesEverything) {
   Conv_FreeB2GTables();
   Big5ToGBState = TABLE_FAILED;
   GBToBig5State = TABLE_FAILED;
@@ -346,7 +360,7 @@ TEST_F(GBBig5Conversion, UnavailableTableLeavesEverything) {
   EXPECT_EQ(lead << 8 | trail, 0xBE76);
 }
 
-TEST_F(GBBig5Conversion, FreedTablesAreUnavailable) {
+TEST_P(GBBig5Conversion, FreedTablesAreUnavailable) {
   Install(ExampleTable());
   Conv_FreeB2GTables();
   EXPECT_EQ(Big5ToGBTable, nullptr);
@@ -355,5 +369,10 @@ TEST_F(GBBig5Conversion, FreedTablesAreUnavailable) {
   EXPECT_EQ(Conv_GB_To_Big5_Char(&lead, &trail), 0);
   EXPECT_EQ(Conv_Big5_To_GB_Char(&lead, &trail), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(IndexAndWalk, GBBig5Conversion, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &param) {
+                           return std::string(param.param ? "Indexed" : "Walked");
+                         });
 
 }  // namespace

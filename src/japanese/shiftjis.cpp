@@ -25,6 +25,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// 32-byte vectors where the compiler can build them for a CPU found to
+// have them at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QZ_EUC_AVX2 1
+#endif
 
 #include "japanese/japanese.h"
 
@@ -138,6 +144,13 @@ constexpr std::array<std::uint8_t, 256> MakeSjisClass() {
 }
 constexpr std::array<std::uint8_t, 256> kSjisClass = MakeSjisClass();
 
+// A unit whose first byte is the last byte of [.., end) takes the byte at
+// end as its partner, except the caller's terminating zero: that one is
+// never consumed, so the text keeps its terminator.
+inline bool LoneBeforeZero(const unsigned char *p, const unsigned char *end) {
+  return p + 1 == end && *end == 0;
+}
+
 // Skips bytes below 0x80, eight at a time where the text allows.
 inline unsigned char *SkipAscii(unsigned char *p, const unsigned char *stop) {
   if constexpr (std::endian::native == std::endian::little) {
@@ -153,41 +166,206 @@ inline unsigned char *SkipAscii(unsigned char *p, const unsigned char *stop) {
   return p;
 }
 
+// Which bytes of a block of up to 64 begin an EUC pair, as a bit mask,
+// given the mask of its bytes 0xA1 and above (`high`) and whether its first
+// byte is the second byte of a pair begun before the block (`carry`, 0 or
+// 1). The byte after one below 0xA1 always begins a unit (that byte was a
+// single byte or the second of a pair), and so does the block's first byte
+// unless it is carried, so in each run of high bytes the pairs begin at its
+// first byte and at every second byte after it. Adding the runs' first
+// bits at even positions clears exactly the runs that begin there.
+constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
+constexpr std::uint64_t EucPairStarts(std::uint64_t high, std::uint64_t carry) {
+  const std::uint64_t h = high & ~carry;
+  const std::uint64_t firsts = h & ~(h << 1);
+  const std::uint64_t odd_runs = (h + (firsts & kEvenBits)) & h;
+  return ((h ^ odd_runs) & kEvenBits) | (odd_runs & ~kEvenBits);
+}
+
 #if defined(__SSE2__)
-// The EUC pairs of the run that starts at p, up to sixteen bytes, converted
-// to Shift-JIS with the arithmetic of EucToSjis on 16-bit lanes (lead in
-// the low byte): lead (j1 + 1) / 2 + 0x70, or + 0xB0 above row 0x5E;
-// trail j2 + 0x1F (odd j1) or j2 + 0x7E (even), plus one in 0x7F..0x9D.
-// The run ends at the first byte below 0xA1 in a lead position; the bytes
-// from there on are stored back unchanged. Returns the bytes converted.
-inline int EucToSjis16(unsigned char *p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-  const __m128i floor = _mm_set1_epi8(static_cast<char>(0xA1));
-  const unsigned high = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, floor), v)));
-  const unsigned stops = ~high & 0x5555u;
-  const int run = stops == 0 ? 16 : std::countr_zero(stops);
-  const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(run)),
-                                      _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-  const __m128i low7 = _mm_set1_epi16(0x7F);
-  const __m128i j1 = _mm_and_si128(v, low7);
-  const __m128i j2 = _mm_and_si128(_mm_srli_epi16(v, 8), low7);
-  const __m128i one = _mm_set1_epi16(1);
-  const __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(j1, one), one);
-  __m128i lead = _mm_add_epi16(_mm_srli_epi16(_mm_add_epi16(j1, one), 1), _mm_set1_epi16(0x70));
-  lead = _mm_add_epi16(lead, _mm_and_si128(_mm_cmpgt_epi16(j1, _mm_set1_epi16(0x5E)),
-                                           _mm_set1_epi16(0x40)));
-  __m128i trail = _mm_sub_epi16(_mm_add_epi16(j2, _mm_set1_epi16(0x7E)),
-                                _mm_and_si128(odd, _mm_set1_epi16(0x5F)));
-  const __m128i skip = _mm_and_si128(_mm_cmpgt_epi16(trail, _mm_set1_epi16(0x7E)),
-                                     _mm_cmplt_epi16(trail, _mm_set1_epi16(0x9E)));
-  trail = _mm_sub_epi16(trail, skip);
-  const __m128i converted = _mm_or_si128(lead, _mm_slli_epi16(trail, 8));
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(p),
-                   _mm_or_si128(_mm_and_si128(keep, converted), _mm_andnot_si128(keep, v)));
-  return run;
+// Bytes 0x00 or 0xFF for the bits of a byte, lowest bit first.
+constexpr std::array<std::uint64_t, 256> MakeByteMasks() {
+  std::array<std::uint64_t, 256> m{};
+  for (unsigned b = 0; b < 256; ++b)
+    for (unsigned i = 0; i < 8; ++i)
+      if (b >> i & 1u) m[b] |= 0xFFull << (8 * i);
+  return m;
+}
+constexpr std::array<std::uint64_t, 256> kByteMasks = MakeByteMasks();
+
+inline __m128i ExpandBits16(unsigned bits) {
+  return _mm_set_epi64x(static_cast<long long>(kByteMasks[bits >> 8 & 0xFFu]),
+                        static_cast<long long>(kByteMasks[bits & 0xFFu]));
+}
+
+// The sixteen bytes before each byte of cur: prev's last byte, then cur's.
+inline __m128i ByteBefore16(__m128i cur, __m128i prev) {
+  return _mm_or_si128(_mm_slli_si128(cur, 1), _mm_srli_si128(prev, 15));
+}
+
+// EucToSjis on sixteen bytes at once. v holds the bytes, before the bytes
+// preceding them; lead marks the first bytes of pairs, trail the second
+// bytes (whose first byte is in before). Lead j1 = b & 0x7F becomes
+// (j1 + 1) / 2 + 0x70, plus 0x40 above row 0x5E; trail j2 becomes j2 + 0x7E,
+// or j2 + 0x1F after an odd j1, plus one in 0x7F..0x9D. Other bytes stay.
+inline __m128i EucToSjisBytes16(__m128i v, __m128i before, __m128i lead, __m128i trail) {
+  const __m128i j = _mm_and_si128(v, _mm_set1_epi8(0x7F));
+  __m128i l = _mm_add_epi8(_mm_avg_epu8(j, _mm_setzero_si128()), _mm_set1_epi8(0x70));
+  l = _mm_add_epi8(l, _mm_and_si128(_mm_cmpgt_epi8(j, _mm_set1_epi8(0x5E)), _mm_set1_epi8(0x40)));
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i odd = _mm_cmpeq_epi8(_mm_and_si128(before, one), one);
+  __m128i t = _mm_sub_epi8(_mm_add_epi8(j, _mm_set1_epi8(0x7E)), _mm_and_si128(odd, _mm_set1_epi8(0x5F)));
+  const __m128i u = _mm_sub_epi8(t, _mm_set1_epi8(0x7F));
+  t = _mm_sub_epi8(t, _mm_cmpeq_epi8(_mm_min_epu8(u, _mm_set1_epi8(0x1E)), u));
+  return _mm_or_si128(_mm_or_si128(_mm_and_si128(lead, l), _mm_and_si128(trail, t)),
+                      _mm_andnot_si128(_mm_or_si128(lead, trail), v));
+}
+
+inline unsigned HighMask16(__m128i v) {
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(0xA1))), v)));
+}
+
+// Converts 64-byte blocks from p while more than 64 bytes are left, so that
+// a pair begun in a block's last byte ends before the end position. Returns
+// the position where the byte loop goes on, at the start of a unit.
+unsigned char *EucToSjisBlocksSse2(unsigned char *p, const unsigned char *end) {
+  std::uint64_t carry = 0;
+  __m128i prev = _mm_setzero_si128(), prev_lead = _mm_setzero_si128();
+  while (end - p > 64) {
+    __m128i v[4];
+    std::uint64_t high = 0;
+    for (int i = 0; i < 4; ++i) {
+      v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+      high |= static_cast<std::uint64_t>(HighMask16(v[i])) << (16 * i);
+    }
+    const std::uint64_t leads = EucPairStarts(high, carry);
+    if ((leads | carry) == 0) {
+      prev_lead = _mm_setzero_si128();
+      p += 64;
+      continue;
+    }
+    for (int i = 0; i < 4; ++i) {
+      const __m128i lead = ExpandBits16(static_cast<unsigned>(leads >> (16 * i)));
+      const __m128i out = EucToSjisBytes16(v[i], ByteBefore16(v[i], prev), lead, ByteBefore16(lead, prev_lead));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 16 * i), out);
+      prev = v[i];
+      prev_lead = lead;
+    }
+    carry = leads >> 63;
+    p += 64;
+  }
+  if (carry != 0) {
+    const unsigned lead = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(prev, 15))) & 0xFFu;
+    *p = kEuc.trail[(lead & 1u) * 256u + *p];
+    ++p;
+  }
+  return p;
 }
 #endif
+
+#if defined(QZ_EUC_AVX2)
+#define QZ_AVX2 __attribute__((target("avx2")))
+
+QZ_AVX2 inline __m256i ExpandBits32(std::uint32_t bits) {
+  const __m256i spread = _mm256_shuffle_epi8(
+      _mm256_set1_epi32(static_cast<int>(bits)),
+      _mm256_setr_epi64x(0, 0x0101010101010101ll, 0x0202020202020202ll, 0x0303030303030303ll));
+  const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+  return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+}
+
+// The 32 bytes before each byte of cur: prev's last byte, then cur's.
+QZ_AVX2 inline __m256i ByteBefore32(__m256i cur, __m256i prev) {
+  return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 15);
+}
+
+// EucToSjisBytes16 on 32 bytes.
+QZ_AVX2 inline __m256i EucToSjisBytes32(__m256i v, __m256i before, __m256i lead, __m256i trail) {
+  const __m256i j = _mm256_and_si256(v, _mm256_set1_epi8(0x7F));
+  __m256i l = _mm256_add_epi8(_mm256_avg_epu8(j, _mm256_setzero_si256()), _mm256_set1_epi8(0x70));
+  l = _mm256_add_epi8(l, _mm256_and_si256(_mm256_cmpgt_epi8(j, _mm256_set1_epi8(0x5E)),
+                                          _mm256_set1_epi8(0x40)));
+  const __m256i one = _mm256_set1_epi8(1);
+  const __m256i odd = _mm256_cmpeq_epi8(_mm256_and_si256(before, one), one);
+  __m256i t = _mm256_sub_epi8(_mm256_add_epi8(j, _mm256_set1_epi8(0x7E)),
+                              _mm256_and_si256(odd, _mm256_set1_epi8(0x5F)));
+  const __m256i u = _mm256_sub_epi8(t, _mm256_set1_epi8(0x7F));
+  t = _mm256_sub_epi8(t, _mm256_cmpeq_epi8(_mm256_min_epu8(u, _mm256_set1_epi8(0x1E)), u));
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(v, t, trail), l, lead);
+}
+
+QZ_AVX2 inline std::uint32_t HighMask32(__m256i v) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(
+      _mm256_cmpeq_epi8(_mm256_max_epu8(v, _mm256_set1_epi8(static_cast<char>(0xA1))), v)));
+}
+
+// EucToSjisBlocksSse2 with 32-byte vectors.
+QZ_AVX2 unsigned char *EucToSjisBlocksAvx2(unsigned char *p, const unsigned char *end) {
+  std::uint64_t carry = 0;
+  __m256i prev = _mm256_setzero_si256(), prev_lead = _mm256_setzero_si256();
+  while (end - p > 64) {
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
+    const std::uint64_t high = HighMask32(v0) | static_cast<std::uint64_t>(HighMask32(v1)) << 32;
+    const std::uint64_t leads = EucPairStarts(high, carry);
+    if ((leads | carry) == 0) {
+      prev_lead = _mm256_setzero_si256();
+      p += 64;
+      continue;
+    }
+    const __m256i lead0 = ExpandBits32(static_cast<std::uint32_t>(leads));
+    const __m256i lead1 = ExpandBits32(static_cast<std::uint32_t>(leads >> 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p),
+                        EucToSjisBytes32(v0, ByteBefore32(v0, prev), lead0, ByteBefore32(lead0, prev_lead)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + 32),
+                        EucToSjisBytes32(v1, ByteBefore32(v1, v0), lead1, ByteBefore32(lead1, lead0)));
+    prev = v1;
+    prev_lead = lead1;
+    carry = leads >> 63;
+    p += 64;
+  }
+  if (carry != 0) {
+    const unsigned lead = static_cast<unsigned>(_mm256_extract_epi8(prev, 31)) & 0xFFu;
+    *p = kEuc.trail[(lead & 1u) * 256u + *p];
+    ++p;
+  }
+  return p;
+}
+
+bool CpuHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}
+#endif
+
+// The byte loop of the EUC -> Shift-JIS conversion from p, a unit start.
+void EucToSjisBytes(unsigned char *p, unsigned char *end) {
+  unsigned char *const last = end - 1;  // a unit starting here takes *end
+  while (p < last) {
+    unsigned b = *p;
+    if (b < 0x80) {
+      p = SkipAscii(p + 1, last);
+      continue;
+    }
+    if (b < 0xA1) {
+      ++p;  // 0x8E included: it has no meaning of its own here
+      continue;
+    }
+    do {
+      const unsigned t = p[1];
+      p[0] = kEuc.lead[b];
+      p[1] = kEuc.trail[(b & 1u) * 256u + t];
+      p += 2;
+    } while (p < last && (b = *p) >= 0xA1);
+  }
+  if (p == last && *p >= 0xA1 && !LoneBeforeZero(p, end)) {
+    int l = p[0], t = p[1];
+    EucToSjis(l, t);
+    p[0] = static_cast<unsigned char>(l);
+    p[1] = static_cast<unsigned char>(t);
+  }
+}
 
 // Converts the pair at p in place (Shift-JIS to EUC).
 inline void PairSjisToEuc(unsigned char *p) {
@@ -195,13 +373,6 @@ inline void PairSjisToEuc(unsigned char *p) {
   SjisToEuc(l, t);
   p[0] = static_cast<unsigned char>(l);
   p[1] = static_cast<unsigned char>(t);
-}
-
-// A unit whose first byte is the last byte of [.., end) takes the byte at
-// end as its partner, except the caller's terminating zero: that one is
-// never consumed, so the text keeps its terminator.
-inline bool LoneBeforeZero(const unsigned char *p, const unsigned char *end) {
-  return p + 1 == end && *end == 0;
 }
 
 inline bool After(const unsigned char *a, const unsigned char *b) {
@@ -389,37 +560,18 @@ void Conv_ShiftJIS_To_EUC_Str(unsigned char *start, unsigned char *end) {
 
 void Conv_EUC_To_ShiftJIS_Str(unsigned char *start, unsigned char *end) {
   if (end <= start) return;
-  unsigned char *p = start;
-  unsigned char *const last = end - 1;
-  while (p < last) {
-    unsigned b = *p;
-    if (b < 0x80) {
-      p = SkipAscii(p + 1, last);
-      continue;
-    }
-    if (b < 0xA1) {
-      ++p;  // 0x8E included: it has no meaning of its own here
-      continue;
-    }
-    do {
-#if defined(__SSE2__)
-      if (last - p >= 15) {
-        p += EucToSjis16(p);  // at least the pair at p
-        continue;
-      }
+#if defined(QZ_EUC_AVX2)
+  static const bool avx2 = CpuHasAvx2();
+  if (avx2) {
+    EucToSjisBytes(EucToSjisBlocksAvx2(start, end), end);
+    return;
+  }
 #endif
-      const unsigned t = p[1];
-      p[0] = kEuc.lead[b];
-      p[1] = kEuc.trail[(b & 1u) * 256u + t];
-      p += 2;
-    } while (p < last && (b = *p) >= 0xA1);
-  }
-  if (p == last && *p >= 0xA1 && !LoneBeforeZero(p, end)) {
-    int l = p[0], t = p[1];
-    EucToSjis(l, t);
-    p[0] = static_cast<unsigned char>(l);
-    p[1] = static_cast<unsigned char>(t);
-  }
+#if defined(__SSE2__)
+  EucToSjisBytes(EucToSjisBlocksSse2(start, end), end);
+#else
+  EucToSjisBytes(start, end);
+#endif
 }
 
 int Conv_ShiftJIS_To_EUC_Str2(unsigned char *start, unsigned char *end, unsigned char *limit) {
@@ -432,3 +584,27 @@ int Conv_ShiftJIS_To_EUC_Str2(unsigned char *start, unsigned char *end, unsigned
 }
 
 }  // extern "C"
+
+bool EucToShiftJisStrUsing(EucLoop loop, unsigned char *start, unsigned char *end) {
+  switch (loop) {
+    case EucLoop::kBytes:
+      if (end > start) EucToSjisBytes(start, end);
+      return true;
+    case EucLoop::kSse2:
+#if defined(__SSE2__)
+      if (end > start) EucToSjisBytes(EucToSjisBlocksSse2(start, end), end);
+      return true;
+#else
+      return false;
+#endif
+    case EucLoop::kAvx2:
+#if defined(QZ_EUC_AVX2)
+      if (!CpuHasAvx2()) return false;
+      if (end > start) EucToSjisBytes(EucToSjisBlocksAvx2(start, end), end);
+      return true;
+#else
+      return false;
+#endif
+  }
+  return false;
+}

@@ -2,10 +2,12 @@
 // conversion against a plain model of its byte moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "exact_buffer.h"
 #include "japanese/japanese.h"
 
 namespace {
@@ -123,6 +125,142 @@ TEST(ShiftJisStr2, MatchesTheModelOnRandomTexts) {
     const int rb = ModelStr2(b.data(), b.data() + n, b.data() + n + room);
     ASSERT_EQ(ra, rb) << "iteration " << iter;
     ASSERT_EQ(a, b) << "iteration " << iter;
+  }
+}
+
+// ---- The loops of the EUC -> Shift-JIS string conversion -------------------
+
+// The conversion one character at a time through the character routine:
+// bytes from 0xA1 take the next byte as their second, a lead in the last
+// position takes the byte at the end position unless that is zero.
+void EucReference(std::vector<unsigned char> &t, std::size_t n) {
+  for (std::size_t i = 0; i < n;) {
+    if (t[i] < 0xA1) {
+      ++i;
+      continue;
+    }
+    if (i + 1 == n && t[n] == 0) break;
+    int l = t[i], tr = t[i + 1];
+    Conv_EUC_To_ShiftJIS_Char(&l, &tr);
+    t[i] = static_cast<unsigned char>(l);
+    t[i + 1] = static_cast<unsigned char>(tr);
+    i += 2;
+  }
+}
+
+constexpr EucLoop kEucLoops[] = {EucLoop::kBytes, EucLoop::kSse2, EucLoop::kAvx2};
+
+const char *LoopName(EucLoop loop) {
+  return loop == EucLoop::kBytes ? "bytes" : loop == EucLoop::kSse2 ? "sse2" : "avx2";
+}
+
+// Converts text[0, n) (text[n] standing at the end position) through loop,
+// placed `offset` bytes into an exact buffer, and compares with the
+// reference. Returns false when the loop is missing here.
+bool CheckLoop(EucLoop loop, const std::vector<unsigned char> &text, std::size_t n, std::size_t offset,
+               const char *what) {
+  ExactBuffer<> b(offset + n + 1);
+  std::memcpy(b.data() + offset, text.data(), n + 1);
+  unsigned char *start = b.data() + offset;
+  if (!EucToShiftJisStrUsing(loop, start, start + n)) return false;
+  std::vector<unsigned char> expected(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n) + 1);
+  EucReference(expected, n);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), start))
+      << what << ", loop " << LoopName(loop) << ", length " << n << ", offset " << offset;
+  return true;
+}
+
+// Random text of one of several mixes: any bytes; EUC-like text with ASCII
+// words, 0x8E kana and stray bytes 0x80..0xA0; long runs of high bytes with
+// rare breaks, so that runs of odd and even length cross the 64-byte blocks.
+std::vector<unsigned char> MixedText(std::mt19937 &rng, std::size_t n, int mix) {
+  std::vector<unsigned char> t;
+  while (t.size() < n + 1) {
+    const auto r = static_cast<unsigned>(rng());
+    switch (mix) {
+      case 0:
+        t.push_back(static_cast<unsigned char>(r));
+        break;
+      case 1:
+        if (r % 8 < 3) {
+          t.push_back(static_cast<unsigned char>(0xA1 + r / 8 % 94));
+          t.push_back(static_cast<unsigned char>(0xA1 + r / 1024 % 94));
+        } else if (r % 8 < 6) {
+          t.push_back(static_cast<unsigned char>(0x20 + r / 8 % 0x5F));
+        } else if (r % 8 == 6) {
+          t.push_back(0x8E);
+          t.push_back(static_cast<unsigned char>(0xA1 + r / 8 % 63));
+        } else {
+          t.push_back(static_cast<unsigned char>(0x80 + r / 8 % 0x21));
+        }
+        break;
+      default:
+        t.push_back(r % 29 == 0 ? static_cast<unsigned char>(r / 29 % 0xA1)
+                                : static_cast<unsigned char>(0xA1 + r / 29 % 95));
+        break;
+    }
+  }
+  t.resize(n + 1);
+  return t;
+}
+
+TEST(EucLoops, AgreeWithTheCharacterRoutineAtEveryLength) {
+  std::mt19937 rng(6);
+  int missing = 0;
+  for (std::size_t n = 0; n <= 300; ++n)
+    for (int rep = 0; rep < 24; ++rep) {
+      auto text = MixedText(rng, n, rep % 3);
+      if (rep % 2 == 0) text[n] = 0;  // the caller's terminator at the end position
+      const std::size_t offset = rng() % 64;
+      for (EucLoop loop : kEucLoops)
+        if (!CheckLoop(loop, text, n, offset, "mixed text")) ++missing;
+      if (HasFailure()) return;
+    }
+  EXPECT_LT(missing, static_cast<int>(301 * 24 * 2)) << "no vector loop was compared";
+}
+
+TEST(EucLoops, PairsBeginningAtEveryPositionOfABlock) {
+  // A run of high bytes of every length from 1 to 130 behind a prefix of
+  // 0..64 ASCII bytes, so that pairs straddle each block boundary, and the
+  // run ends at the end position or before a low byte.
+  for (std::size_t prefix = 0; prefix <= 64; ++prefix)
+    for (std::size_t run = 1; run <= 130; ++run)
+      for (int tail = 0; tail < 3; ++tail) {
+        std::vector<unsigned char> text(prefix, 'a');
+        for (std::size_t i = 0; i < run; ++i) text.push_back(static_cast<unsigned char>(0xA1 + (i * 7 + run) % 95));
+        if (tail == 1) text.push_back('b');
+        if (tail == 2) text.insert(text.end(), {0x8E, 0x41, 0xB0});
+        const std::size_t n = text.size();
+        text.push_back(tail == 0 ? 0 : 0xA2);
+        for (EucLoop loop : kEucLoops) CheckLoop(loop, text, n, prefix % 7, "runs");
+        if (HasFailure()) return;
+      }
+}
+
+TEST(EucLoops, EveryLeadWithEverySecondByte) {
+  // All 95 x 256 pairs, in both phases relative to the blocks.
+  for (int phase = 0; phase < 2; ++phase) {
+    std::vector<unsigned char> text(static_cast<std::size_t>(phase), 'x');
+    for (int lead = 0xA1; lead <= 0xFF; ++lead)
+      for (int trail = 0; trail < 256; ++trail) {
+        text.push_back(static_cast<unsigned char>(lead));
+        text.push_back(static_cast<unsigned char>(trail));
+      }
+    const std::size_t n = text.size();
+    text.push_back(0);
+    for (EucLoop loop : kEucLoops) CheckLoop(loop, text, n, 0, "all pairs");
+  }
+}
+
+TEST(EucLoops, TheFastestLoopIsTheExportedOne) {
+  std::mt19937 rng(7);
+  for (int rep = 0; rep < 200; ++rep) {
+    const std::size_t n = rng() % 2000;
+    auto text = MixedText(rng, n, rep % 3);
+    auto a = text, b = text;
+    Conv_EUC_To_ShiftJIS_Str(a.data(), a.data() + n);
+    EucReference(b, n);
+    ASSERT_EQ(a, b) << "length " << n;
   }
 }
 

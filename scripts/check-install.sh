@@ -63,8 +63,8 @@ cmake -S "$consumer" -B "$work/windows" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_PREFIX_PATH="$windows" \
   -DQZ_ORDINAL_IMPORTS="$work/libqz_ordinals.a" >/dev/null \
   && cmake --build "$work/windows" >/dev/null \
-  && cp "$windows/bin/QZDBCS32.DLL" "$work/windows/" \
-  && WINEPREFIX=$root/build/windows/wineprefix "$root/scripts/wine-run" "$work/windows/consumer.exe" \
+  && WINEPATH="Z:${windows//\//\\}\\bin" WINEPREFIX=$root/build/windows/wineprefix \
+     "$root/scripts/wine-run" "$work/windows/consumer.exe" \
   || { echo "Windows consumer failed"; status=1; }
 # The consumer imports the listed routines by ordinal, the rest by name.
 imports=$(i686-w64-mingw32-objdump -p "$work/windows/consumer.exe" 2>/dev/null | sed -n '/DLL Name: QZDBCS32.DLL/,/^$/p')

@@ -183,6 +183,18 @@ constexpr std::uint64_t EucPairStarts(std::uint64_t high, std::uint64_t carry) {
 }
 
 #if defined(__SSE2__)
+// EUC -> Shift-JIS on vectors of bytes, for a block whose pair starts are
+// known (EucPairStarts). With lead the mask of the pair starts and before
+// the byte preceding each byte where that one is a pair start (zero
+// elsewhere), so that before is nonzero, and at least 0xA1, exactly at the
+// second bytes of pairs:
+//   first byte b (0xA1..0xFF): (b + 1) / 2 + 0x30, or + 0x70 from 0xDF on,
+//     which is EucToSjis's (j1 + 1) / 2 + 0x70, or + 0xB0 above row 0x5E;
+//   second byte, j2 = b & 0x7F: t + 1 = j2 + 0x20 after an odd first byte,
+//     j2 + 0x7F after an even one; t + 1 stays when it lies in 0x80..0x9E
+//     (the sum 0x7F..0x9D takes one more) and loses the one otherwise;
+//   every other byte is kept.
+
 // Bytes 0x00 or 0xFF for the bits of a byte, lowest bit first.
 constexpr std::array<std::uint64_t, 256> MakeByteMasks() {
   std::array<std::uint64_t, 256> m{};
@@ -203,27 +215,25 @@ inline __m128i ByteBefore16(__m128i cur, __m128i prev) {
   return _mm_or_si128(_mm_slli_si128(cur, 1), _mm_srli_si128(prev, 15));
 }
 
-// EucToSjis on sixteen bytes at once. v holds the bytes, before the bytes
-// preceding them; lead marks the first bytes of pairs, trail the second
-// bytes (whose first byte is in before). Lead j1 = b & 0x7F becomes
-// (j1 + 1) / 2 + 0x70, plus 0x40 above row 0x5E; trail j2 becomes j2 + 0x7E,
-// or j2 + 0x1F after an odd j1, plus one in 0x7F..0x9D. Other bytes stay.
-inline __m128i EucToSjisBytes16(__m128i v, __m128i before, __m128i lead, __m128i trail) {
-  const __m128i j = _mm_and_si128(v, _mm_set1_epi8(0x7F));
-  __m128i l = _mm_add_epi8(_mm_avg_epu8(j, _mm_setzero_si128()), _mm_set1_epi8(0x70));
-  l = _mm_add_epi8(l, _mm_and_si128(_mm_cmpgt_epi8(j, _mm_set1_epi8(0x5E)), _mm_set1_epi8(0x40)));
+inline __m128i EucToSjisBytes16(__m128i v, __m128i lead, __m128i before) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i l = _mm_avg_epu8(v, zero);
+  l = _mm_add_epi8(l, _mm_or_si128(_mm_set1_epi8(0x30),
+                                   _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(0xDE))),
+                                                 _mm_set1_epi8(0x40))));
   const __m128i one = _mm_set1_epi8(1);
   const __m128i odd = _mm_cmpeq_epi8(_mm_and_si128(before, one), one);
-  __m128i t = _mm_sub_epi8(_mm_add_epi8(j, _mm_set1_epi8(0x7E)), _mm_and_si128(odd, _mm_set1_epi8(0x5F)));
-  const __m128i u = _mm_sub_epi8(t, _mm_set1_epi8(0x7F));
-  t = _mm_sub_epi8(t, _mm_cmpeq_epi8(_mm_min_epu8(u, _mm_set1_epi8(0x1E)), u));
+  const __m128i j = _mm_and_si128(v, _mm_set1_epi8(0x7F));
+  const __m128i t1 = _mm_sub_epi8(_mm_add_epi8(j, _mm_set1_epi8(0x7F)), _mm_and_si128(odd, _mm_set1_epi8(0x5F)));
+  const __m128i t = _mm_add_epi8(t1, _mm_cmpgt_epi8(t1, _mm_set1_epi8(static_cast<char>(0x9E))));
+  const __m128i trail = _mm_cmplt_epi8(before, zero);
   return _mm_or_si128(_mm_or_si128(_mm_and_si128(lead, l), _mm_and_si128(trail, t)),
                       _mm_andnot_si128(_mm_or_si128(lead, trail), v));
 }
 
+// Bit i set when byte i is 0xA1 or above.
 inline unsigned HighMask16(__m128i v) {
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(0xA1))), v)));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x21))));
 }
 
 // Converts 64-byte blocks from p while more than 64 bytes are left, so that
@@ -231,7 +241,7 @@ inline unsigned HighMask16(__m128i v) {
 // the position where the byte loop goes on, at the start of a unit.
 unsigned char *EucToSjisBlocksSse2(unsigned char *p, const unsigned char *end) {
   std::uint64_t carry = 0;
-  __m128i prev = _mm_setzero_si128(), prev_lead = _mm_setzero_si128();
+  __m128i prev_firsts = _mm_setzero_si128();  // the pair starts' bytes, zero elsewhere
   while (end - p > 64) {
     __m128i v[4];
     std::uint64_t high = 0;
@@ -241,22 +251,22 @@ unsigned char *EucToSjisBlocksSse2(unsigned char *p, const unsigned char *end) {
     }
     const std::uint64_t leads = EucPairStarts(high, carry);
     if ((leads | carry) == 0) {
-      prev_lead = _mm_setzero_si128();
+      prev_firsts = _mm_setzero_si128();
       p += 64;
       continue;
     }
     for (int i = 0; i < 4; ++i) {
       const __m128i lead = ExpandBits16(static_cast<unsigned>(leads >> (16 * i)));
-      const __m128i out = EucToSjisBytes16(v[i], ByteBefore16(v[i], prev), lead, ByteBefore16(lead, prev_lead));
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 16 * i), out);
-      prev = v[i];
-      prev_lead = lead;
+      const __m128i firsts = _mm_and_si128(lead, v[i]);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 16 * i),
+                       EucToSjisBytes16(v[i], lead, ByteBefore16(firsts, prev_firsts)));
+      prev_firsts = firsts;
     }
     carry = leads >> 63;
     p += 64;
   }
   if (carry != 0) {
-    const unsigned lead = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(prev, 15))) & 0xFFu;
+    const unsigned lead = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(prev_firsts, 15))) & 0xFFu;
     *p = kEuc.trail[(lead & 1u) * 256u + *p];
     ++p;
   }
@@ -267,66 +277,62 @@ unsigned char *EucToSjisBlocksSse2(unsigned char *p, const unsigned char *end) {
 #if defined(QZ_EUC_AVX2)
 #define QZ_AVX2 __attribute__((target("avx2")))
 
-QZ_AVX2 inline __m256i ExpandBits32(std::uint32_t bits) {
-  const __m256i spread = _mm256_shuffle_epi8(
-      _mm256_set1_epi32(static_cast<int>(bits)),
-      _mm256_setr_epi64x(0, 0x0101010101010101ll, 0x0202020202020202ll, 0x0303030303030303ll));
-  const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
-  return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
-}
-
 // The 32 bytes before each byte of cur: prev's last byte, then cur's.
 QZ_AVX2 inline __m256i ByteBefore32(__m256i cur, __m256i prev) {
   return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 15);
 }
 
-// EucToSjisBytes16 on 32 bytes.
-QZ_AVX2 inline __m256i EucToSjisBytes32(__m256i v, __m256i before, __m256i lead, __m256i trail) {
+// EucToSjisBytes16 on 32 bytes; the blends look at bit 7 only, and shifting
+// 16-bit lanes left by 7 brings each byte's bit 0 there.
+QZ_AVX2 inline __m256i EucToSjisBytes32(__m256i v, __m256i lead, __m256i before) {
+  const __m256i l = _mm256_add_epi8(
+      _mm256_avg_epu8(v, _mm256_setzero_si256()),
+      _mm256_blendv_epi8(_mm256_set1_epi8(0x30), _mm256_set1_epi8(0x70),
+                         _mm256_cmpgt_epi8(v, _mm256_set1_epi8(static_cast<char>(0xDE)))));
   const __m256i j = _mm256_and_si256(v, _mm256_set1_epi8(0x7F));
-  __m256i l = _mm256_add_epi8(_mm256_avg_epu8(j, _mm256_setzero_si256()), _mm256_set1_epi8(0x70));
-  l = _mm256_add_epi8(l, _mm256_and_si256(_mm256_cmpgt_epi8(j, _mm256_set1_epi8(0x5E)),
-                                          _mm256_set1_epi8(0x40)));
-  const __m256i one = _mm256_set1_epi8(1);
-  const __m256i odd = _mm256_cmpeq_epi8(_mm256_and_si256(before, one), one);
-  __m256i t = _mm256_sub_epi8(_mm256_add_epi8(j, _mm256_set1_epi8(0x7E)),
-                              _mm256_and_si256(odd, _mm256_set1_epi8(0x5F)));
-  const __m256i u = _mm256_sub_epi8(t, _mm256_set1_epi8(0x7F));
-  t = _mm256_sub_epi8(t, _mm256_cmpeq_epi8(_mm256_min_epu8(u, _mm256_set1_epi8(0x1E)), u));
-  return _mm256_blendv_epi8(_mm256_blendv_epi8(v, t, trail), l, lead);
+  const __m256i t1 = _mm256_blendv_epi8(_mm256_add_epi8(j, _mm256_set1_epi8(0x7F)),
+                                        _mm256_add_epi8(j, _mm256_set1_epi8(0x20)),
+                                        _mm256_slli_epi16(before, 7));
+  const __m256i t = _mm256_add_epi8(t1, _mm256_cmpgt_epi8(t1, _mm256_set1_epi8(static_cast<char>(0x9E))));
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(v, t, before), l, lead);
 }
 
 QZ_AVX2 inline std::uint32_t HighMask32(__m256i v) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(
-      _mm256_cmpeq_epi8(_mm256_max_epu8(v, _mm256_set1_epi8(static_cast<char>(0xA1))), v)));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_subs_epu8(v, _mm256_set1_epi8(0x21))));
 }
 
 // EucToSjisBlocksSse2 with 32-byte vectors.
 QZ_AVX2 unsigned char *EucToSjisBlocksAvx2(unsigned char *p, const unsigned char *end) {
   std::uint64_t carry = 0;
-  __m256i prev = _mm256_setzero_si256(), prev_lead = _mm256_setzero_si256();
+  __m256i prev_firsts = _mm256_setzero_si256();
+  const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+  const __m256i spread0 = _mm256_setr_epi64x(0, 0x0101010101010101ll, 0x0202020202020202ll, 0x0303030303030303ll);
+  const __m256i spread1 = _mm256_add_epi8(spread0, _mm256_set1_epi8(4));
   while (end - p > 64) {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
     const std::uint64_t high = HighMask32(v0) | static_cast<std::uint64_t>(HighMask32(v1)) << 32;
     const std::uint64_t leads = EucPairStarts(high, carry);
     if ((leads | carry) == 0) {
-      prev_lead = _mm256_setzero_si256();
+      prev_firsts = _mm256_setzero_si256();
       p += 64;
       continue;
     }
-    const __m256i lead0 = ExpandBits32(static_cast<std::uint32_t>(leads));
-    const __m256i lead1 = ExpandBits32(static_cast<std::uint32_t>(leads >> 32));
+    const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(leads));
+    const __m256i lead0 = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, spread0), bit), bit);
+    const __m256i lead1 = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, spread1), bit), bit);
+    const __m256i firsts0 = _mm256_and_si256(lead0, v0);
+    const __m256i firsts1 = _mm256_and_si256(lead1, v1);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(p),
-                        EucToSjisBytes32(v0, ByteBefore32(v0, prev), lead0, ByteBefore32(lead0, prev_lead)));
+                        EucToSjisBytes32(v0, lead0, ByteBefore32(firsts0, prev_firsts)));
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + 32),
-                        EucToSjisBytes32(v1, ByteBefore32(v1, v0), lead1, ByteBefore32(lead1, lead0)));
-    prev = v1;
-    prev_lead = lead1;
+                        EucToSjisBytes32(v1, lead1, ByteBefore32(firsts1, firsts0)));
+    prev_firsts = firsts1;
     carry = leads >> 63;
     p += 64;
   }
   if (carry != 0) {
-    const unsigned lead = static_cast<unsigned>(_mm256_extract_epi8(prev, 31)) & 0xFFu;
+    const unsigned lead = static_cast<unsigned>(_mm256_extract_epi8(prev_firsts, 31)) & 0xFFu;
     *p = kEuc.trail[(lead & 1u) * 256u + *p];
     ++p;
   }

@@ -110,15 +110,16 @@ class Words(ToolCase):
                  ("sjis", "date", [2004, 12, 9], "2004 年 12 月 9 日"),
                  ("eucjp", "time", [9, 5], "9 時 5 分"), ("ks", "date", [2004, 12, 9], "2004-12-09"),
                  ("gb", "number", [0], "")]
-        for coding, cmd, values, text in some(cases):
+        for coding, cmd, values, text in some(cases, keep=1):
             with self.subTest(coding=coding, cmd=cmd):
                 status, out, _ = run(cmd, "--coding", coding, "--utf8", *values)
                 self.assertEqual((status, line(out).decode("utf-8")), (0, text))
         codec = CODECS["big5"]
         status, out, _ = run("number", "--coding", "big5", "--raw", 10010)
         self.assertEqual((status, line(out).decode(codec)), (0, "一萬零一十"))
-        status, out, _ = run("number", "--coding", "big5", "--hex", 10000)
-        self.assertEqual((status, line(out)), (0, b"A4 40 B8 55"))
+        if not tooltest.ARGS.runner:
+            status, out, _ = run("number", "--coding", "big5", "--hex", 10000)
+            self.assertEqual((status, line(out)), (0, b"A4 40 B8 55"))
         for flags in some((("--utf8", "--raw"), ("--utf8", "--hex"), ("--raw", "--hex")), keep=1):
             status, _, _ = run("number", "--coding", "gb", *flags, 1)
             self.assertEqual(status, 2)

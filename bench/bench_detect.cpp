@@ -2,7 +2,9 @@
 // pieces as callers hand them in, against memcpy of the same buffer in the
 // same run. The text is the tests' samples, converted from UTF-8 with ICU
 // and repeated. Counters: bytes_per_second, and memcpy_ratio = time of the
-// detector per byte / time of memcpy per byte.
+// detector per byte / time of memcpy per byte. The Reference benchmarks run
+// the first, byte-at-a-time form of the stateless detector (kept with the
+// tests) on the same input, for comparison in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,11 +14,13 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unicode/ucnv.h>
 
 #include "qzdbcs32.h"
+#include "../tests/detect/stateless_reference.h"
 
 namespace {
 
@@ -112,21 +116,22 @@ void BM_Memcpy(benchmark::State &state) {
 
 // The stateless detector on every piece of the text (the byte after each
 // piece is the next byte of the text).
-void BM_Stateless(benchmark::State &state, const Coding &coding) {
+using StatelessRoutine = int (*)(int, const unsigned char *, int);
+
+void BM_Stateless(benchmark::State &state, const Coding &coding, StatelessRoutine detect) {
   const auto &text = Text(coding);
   const auto piece = static_cast<std::size_t>(state.range(0));
   Measure(state, kTextSize, [&] {
     int accepted = 0;
     for (std::size_t p = 0; p < kTextSize; p += piece)
-      accepted += DbcsIsCurrentCode(coding.id, text.data() + p,
-                                    static_cast<int>(std::min(piece, kTextSize - p)));
+      accepted += detect(coding.id, text.data() + p, static_cast<int>(std::min(piece, kTextSize - p)));
     benchmark::DoNotOptimize(accepted);
   });
 }
 
 // One call over the whole text that never decides: every byte is scanned.
 // GB text after one low-trail pair, which bars the early yes; plain ASCII.
-void BM_StatelessWholeUndecided(benchmark::State &state, const char *what) {
+void BM_StatelessWholeUndecided(benchmark::State &state, const char *what, StatelessRoutine detect) {
   static std::vector<unsigned char> gb, ascii;
   std::vector<unsigned char> &text = std::string(what) == "gb" ? gb : ascii;
   if (text.empty()) {
@@ -142,7 +147,7 @@ void BM_StatelessWholeUndecided(benchmark::State &state, const char *what) {
     }
   }
   Measure(state, kTextSize, [&] {
-    benchmark::DoNotOptimize(DbcsIsCurrentCode(DBCODE_GB, text.data(), static_cast<int>(kTextSize)));
+    benchmark::DoNotOptimize(detect(DBCODE_GB, text.data(), static_cast<int>(kTextSize)));
   });
 }
 
@@ -163,14 +168,20 @@ void BM_Positional(benchmark::State &state, const Coding &coding) {
 
 const int registered = [] {
   benchmark::RegisterBenchmark("Memcpy", BM_Memcpy)->Unit(benchmark::kMillisecond);
-  for (const auto &coding : kCodings) {
-    benchmark::RegisterBenchmark((std::string("Stateless/") + coding.name).c_str(), BM_Stateless, coding)
-        ->Arg(16)->Arg(64)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
+  const std::pair<const char *, StatelessRoutine> stateless[] = {
+      {"Stateless", DbcsIsCurrentCode}, {"StatelessReference", stateless_reference::Detect}};
+  for (const auto &[name, detect] : stateless) {
+    for (const auto &coding : kCodings) {
+      benchmark::RegisterBenchmark((std::string(name) + "/" + coding.name).c_str(), BM_Stateless, coding, detect)
+          ->Arg(16)->Arg(64)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
+    }
   }
-  for (const char *what : {"gb", "ascii"})
-    benchmark::RegisterBenchmark((std::string("StatelessWholeUndecided/") + what).c_str(),
-                                 BM_StatelessWholeUndecided, what)
-        ->Unit(benchmark::kMillisecond);
+  for (const auto &[name, detect] : stateless) {
+    for (const char *what : {"gb", "ascii"})
+      benchmark::RegisterBenchmark((std::string(name) + "WholeUndecided/" + what).c_str(),
+                                   BM_StatelessWholeUndecided, what, detect)
+          ->Unit(benchmark::kMillisecond);
+  }
   for (const auto &coding : kCodings) {
     benchmark::RegisterBenchmark((std::string("Positional/") + coding.name).c_str(), BM_Positional, coding)
         ->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);

@@ -29,13 +29,15 @@
 // 0x81..0xA0 unit or a trail below 0xA0; Shift-JIS a 0x81..0xA0 unit or a
 // trail of 0xA0 or below.)
 //
-// Where SSE2 is available the scan takes 64 or 16 bytes at a time: it finds
-// the lead bytes of a block from the runs of unit-starting bytes (a unit
-// starts each run and every second byte after it), marks the bytes that are
-// trails, and counts good and bad units and the end of the scan with bit
-// masks. Reads stay inside [0, len]: a block is taken only when it lies
-// wholly before len, and the byte at len is read only as a trail.
-#include <bit>
+// Where SSE2 is available, a run of 16 bytes or more is scanned 64 or 16
+// bytes at a time: the lead bytes of a block are found from the runs of
+// unit-starting bytes (a unit starts each run and every second byte after
+// it), the bytes after them are the trails, and good and bad units and the
+// end of the scan are counted with bit masks. The last few bytes are taken
+// as the last 16 bytes of the run with those already counted shifted out.
+// Reads stay inside [0, len]: every block lies wholly before len, and the
+// byte at len is read only as a trail. Shorter runs, and every run where
+// SSE2 is missing, are scanned a byte at a time.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -76,6 +78,15 @@ struct Tally {
   int bads = 0;
 };
 
+// Bits set in x, counted inline (without a population-count instruction,
+// which baseline x86-64 lacks, the library routine is a call).
+inline int CountBits(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
 // Counts one unit; returns the verdict once there is one.
 template <Coding C>
 inline int CountUnit(bool bad, Tally &t) {
@@ -95,16 +106,16 @@ inline int CountUnits(std::uint64_t units, std::uint64_t bad, Tally &t) {
   using R = Rules<C>;
   if (t.bads == 0) {
     if (bad == 0) {
-      t.goods += std::popcount(units);
+      t.goods += CountBits(units);
       return t.goods >= R::kGoods ? R::kAtGoods : kOpen;
     }
     // The good units before the first bad one.
     const std::uint64_t before = units & ((bad & (0 - bad)) - 1);
-    if (t.goods + std::popcount(before) >= R::kGoods) return R::kAtGoods;
+    if (t.goods + CountBits(before) >= R::kGoods) return R::kAtGoods;
     if constexpr (R::kBads == 0) return 1;
   }
   if (bad == 0) return kOpen;
-  t.bads += std::popcount(bad);
+  t.bads += CountBits(bad);
   return t.bads >= R::kBads ? 0 : kOpen;
 }
 
@@ -192,6 +203,18 @@ inline Classes Classify(const unsigned char *s) {
   }
 }
 
+// True when the 64 bytes at s are all 0x01..0x7F: single bytes in every
+// coding, with nothing to count and no end of the scan among them.
+inline bool PlainAscii64(const unsigned char *s) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16));
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 32));
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 48));
+  const __m128i high = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+  const __m128i least = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
+  return _mm_movemask_epi8(_mm_or_si128(high, _mm_cmpeq_epi8(least, _mm_setzero_si128()))) == 0;
+}
+
 // Where a block scan stands between blocks.
 struct Seam {
   std::size_t base;          // start of the next block
@@ -199,37 +222,70 @@ struct Seam {
   std::uint64_t middle_lead; // 1: and that lead was 0x81..0xA0
 };
 
-// Scans W-byte blocks from seam.base while a whole block lies before len.
-// Returns a verdict, or kOpen with seam at the first block not taken.
-template <Coding C, int W>
-int ScanBlocks(const unsigned char *s, std::size_t len, Seam &seam, Tally &t) {
+// Counts the units of a block of n bytes (1..64) at seam.base whose classes
+// are c (no bits at n or above). Returns a verdict, or kOpen with the seam
+// set for the block after it.
+template <Coding C>
+inline int CountBlock(const Classes &c, unsigned n, Seam &seam, Tally &t) {
   constexpr std::uint64_t kEven = 0x5555555555555555ull;
-  constexpr std::uint64_t kWidth = W == 64 ? ~0ull : (1ull << W) - 1;
-  while (len - seam.base >= W) {
-    const Classes c = Classify<C, W>(s + seam.base);
-    // Unit-starting bytes at character positions make runs; a run's first
-    // byte is a lead, and so is every second byte after it. Adding the run
-    // starts at even positions clears exactly the runs that start there.
-    const std::uint64_t unit = c.unit & ~seam.trail;
-    const std::uint64_t starts = unit & ~(unit << 1);
-    const std::uint64_t even_runs = unit & ~(unit + (starts & kEven));
-    const std::uint64_t leads = (even_runs & kEven) | (unit & ~even_runs & ~kEven);
-    std::uint64_t trails = ((leads << 1) | seam.trail) & kWidth;
-    std::uint64_t bad = trails & (c.bad_trail | ((c.middle << 1) & kWidth) | seam.middle_lead);
-    // A zero byte at a character position ends the scan.
-    const std::uint64_t ends = c.zero & ~trails;
-    if (ends != 0) {
-      const std::uint64_t before = (ends & (0 - ends)) - 1;
-      const int verdict = CountUnits<C>(trails & before, bad & before, t);
-      return verdict != kOpen ? verdict : 1;
-    }
-    const int verdict = CountUnits<C>(trails, bad, t);
-    if (verdict != kOpen) return verdict;
-    seam.trail = (leads >> (W - 1)) & 1;
-    seam.middle_lead = (leads & c.middle) >> (W - 1) & 1;
-    seam.base += W;
+  const std::uint64_t width = n == 64 ? ~0ull : (1ull << n) - 1;
+  // Unit-starting bytes at character positions make runs; a run's first
+  // byte is a lead, and so is every second byte after it. Adding the run
+  // starts at even positions clears exactly the runs that start there.
+  const std::uint64_t unit = c.unit & ~seam.trail;
+  const std::uint64_t starts = unit & ~(unit << 1);
+  const std::uint64_t even_runs = unit & ~(unit + (starts & kEven));
+  const std::uint64_t leads = (even_runs & kEven) | (unit & ~even_runs & ~kEven);
+  const std::uint64_t trails = ((leads << 1) | seam.trail) & width;
+  const std::uint64_t bad = trails & (c.bad_trail | ((c.middle << 1) & width) | seam.middle_lead);
+  // A zero byte at a character position ends the scan.
+  const std::uint64_t ends = c.zero & ~trails;
+  if (ends != 0) {
+    const std::uint64_t before = (ends & (0 - ends)) - 1;
+    const int verdict = CountUnits<C>(trails & before, bad & before, t);
+    return verdict != kOpen ? verdict : 1;
   }
-  return kOpen;
+  const int verdict = CountUnits<C>(trails, bad, t);
+  seam.trail = (leads >> (n - 1)) & 1;
+  seam.middle_lead = ((leads & c.middle) >> (n - 1)) & 1;
+  seam.base += n;
+  return verdict;
+}
+
+// The scan of a run of 16 bytes or more, in blocks: 64 bytes at a time,
+// then 16, then the last 16 bytes of the run with the bytes already
+// counted shifted out, then the byte at len if it is a trail.
+template <Coding C>
+int ScanBlocks(const unsigned char *s, std::size_t len, Tally &t) {
+  Seam seam{0, 0, 0};
+  int verdict = kOpen;
+  while (len - seam.base >= 64) {
+    if (seam.trail == 0 && PlainAscii64(s + seam.base)) {
+      seam.base += 64;
+      continue;
+    }
+    verdict = CountBlock<C>(Classify<C, 64>(s + seam.base), 64, seam, t);
+    if (verdict != kOpen) return verdict;
+  }
+  while (len - seam.base >= 16) {
+    verdict = CountBlock<C>(Classify16<C>(s + seam.base), 16, seam, t);
+    if (verdict != kOpen) return verdict;
+  }
+  if (seam.base < len) {
+    const auto n = static_cast<unsigned>(len - seam.base);
+    Classes c = Classify16<C>(s + len - 16);
+    c.unit >>= 16 - n;
+    c.middle >>= 16 - n;
+    c.bad_trail >>= 16 - n;
+    c.zero >>= 16 - n;
+    verdict = CountBlock<C>(c, n, seam, t);
+    if (verdict != kOpen) return verdict;
+  }
+  if (seam.trail != 0) {
+    verdict = CountUnit<C>(seam.middle_lead != 0 || s[len] < Rules<C>::kGoodTrail, t);
+    if (verdict != kOpen) return verdict;
+  }
+  return 1;
 }
 
 #endif  // __SSE2__
@@ -237,16 +293,10 @@ int ScanBlocks(const unsigned char *s, std::size_t len, Seam &seam, Tally &t) {
 template <Coding C>
 int Detect(const unsigned char *s, std::size_t len) {
   Tally t;
-  std::size_t p = 0;
 #if defined(__SSE2__)
-  Seam seam{0, 0, 0};
-  int verdict = ScanBlocks<C, 64>(s, len, seam, t);
-  if (verdict == kOpen) verdict = ScanBlocks<C, 16>(s, len, seam, t);
-  if (verdict != kOpen) return verdict;
-  // Go on from the lead whose trail starts the rest, if there is one.
-  p = seam.base - static_cast<std::size_t>(seam.trail);
+  if (len >= 16) return ScanBlocks<C>(s, len, t);
 #endif
-  return ScanBytes<C>(s, p, len, t);
+  return ScanBytes<C>(s, 0, len, t);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // outside [0, len] is caught by the sanitizers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <fstream>
 #include <iterator>
@@ -135,6 +136,59 @@ TEST(StatelessDifferential, EveryByteAtEverySeamPosition) {
             int verdict = 0;
             ASSERT_TRUE(Agree(coding, run, len, 0xA1, &verdict))
                 << "coding " << coding << ", byte " << b << " at " << at << ", len " << len;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Two short events at every pair of nearby positions over the first block
+// seams, checked at every length around them: what a block counts up to
+// its seam must match what the bytes after it see.
+TEST(StatelessDifferential, TwoEventsNearSeams) {
+  const Bytes events[] = {{0xB0, 0x00}, {0xB0, 0x41}, {0x8E, 0xA1}, {0x00}, {0xA1},
+                          {0x41},       {0x82, 0xA1}, {0xB0, 0xA0}, {0xB0, 0x9F}};
+  const Bytes backgrounds[] = {Rep(48, {0xB0, 0xA1}), Ascii(std::string(96, 'q')),
+                               One({0x41}) + Rep(48, {0xC4, 0xE3})};
+  for (const Bytes &background : backgrounds) {
+    for (std::size_t i = 0; i < 80; ++i) {
+      for (std::size_t j = i + 1; j <= i + 9 && j < 90; ++j) {
+        for (const Bytes &first : events) {
+          for (const Bytes &second : events) {
+            Bytes run = background;
+            if (j + second.size() > run.size()) continue;
+            std::copy(first.begin(), first.end(), run.begin() + static_cast<long>(i));
+            std::copy(second.begin(), second.end(), run.begin() + static_cast<long>(j));
+            for (std::size_t len = std::max<std::size_t>(j, 15); len <= j + 9 && len <= run.size(); ++len) {
+              for (int coding : kCodings) {
+                int verdict = 0;
+                ASSERT_TRUE(Agree(coding, run, len, 0xA1, &verdict))
+                    << "coding " << coding << ", len " << len << ": " << Hex(first) << " at " << i << ", "
+                    << Hex(second) << " at " << j;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// A lead as the last byte of a block, then long ASCII runs: the pair it
+// makes is counted before any block is passed over as plain ASCII.
+TEST(StatelessDifferential, LeadBeforeAsciiBlocks) {
+  const Bytes firsts[] = {{}, {0x41}, {0x41, 0xB0, 0x41}, {0x8E, 0xA1, 0x8E, 0xA1}};
+  for (std::size_t pairs = 0; pairs < 40; ++pairs) {
+    for (const Bytes &first : firsts) {
+      for (std::size_t ascii : {1, 63, 64, 65, 128, 150}) {
+        const Bytes run = first + Rep(static_cast<int>(pairs), {0xB0, 0xA1}) + One({0xB0}) +
+                          Ascii(std::string(ascii, 'x')) + Rep(30, {0xB0, 0xA1}) + Rep(3, {0xB0, 0x41});
+        for (std::size_t len = 60; len <= run.size(); ++len) {
+          for (int coding : kCodings) {
+            int verdict = 0;
+            ASSERT_TRUE(Agree(coding, run, len, 0, &verdict))
+                << "coding " << coding << ", len " << len << ": " << pairs << " pairs, " << ascii << " ASCII";
           }
         }
       }

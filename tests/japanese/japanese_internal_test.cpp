@@ -206,17 +206,38 @@ std::vector<unsigned char> MixedText(std::mt19937 &rng, std::size_t n, int mix) 
 
 TEST(EucLoops, AgreeWithTheCharacterRoutineAtEveryLength) {
   std::mt19937 rng(6);
-  int missing = 0;
   for (std::size_t n = 0; n <= 300; ++n)
     for (int rep = 0; rep < 24; ++rep) {
       auto text = MixedText(rng, n, rep % 3);
       if (rep % 2 == 0) text[n] = 0;  // the caller's terminator at the end position
       const std::size_t offset = rng() % 64;
-      for (EucLoop loop : kEucLoops)
-        if (!CheckLoop(loop, text, n, offset, "mixed text")) ++missing;
+      for (EucLoop loop : kEucLoops) CheckLoop(loop, text, n, offset, "mixed text");
       if (HasFailure()) return;
     }
-  EXPECT_LT(missing, static_cast<int>(301 * 24 * 2)) << "no vector loop was compared";
+}
+
+TEST(EucLoops, ByteLoopEverywhereVectorsOnX8664) {
+  // 50 times あ (EUC A4 A2, Shift-JIS 82 A0), long enough for the blocks.
+  std::vector<unsigned char> euc, sjis;
+  for (int i = 0; i < 50; ++i) {
+    euc.insert(euc.end(), {0xA4, 0xA2});
+    sjis.insert(sjis.end(), {0x82, 0xA0});
+  }
+  euc.push_back(0);
+  sjis.push_back(0);
+  auto converts = [&](EucLoop loop) {
+    auto t = euc;
+    const bool present = EucToShiftJisStrUsing(loop, t.data(), t.data() + 100);
+    EXPECT_EQ(t, present ? sjis : euc) << LoopName(loop);
+    return present;
+  };
+  EXPECT_TRUE(converts(EucLoop::kBytes));
+#if defined(__x86_64__)
+  EXPECT_TRUE(converts(EucLoop::kSse2));
+#else
+  EXPECT_FALSE(converts(EucLoop::kSse2));
+#endif
+  converts(EucLoop::kAvx2);  // present when the CPU has it
 }
 
 TEST(EucLoops, PairsBeginningAtEveryPositionOfABlock) {

@@ -80,6 +80,8 @@ std::vector<std::string> NamesForHelp() {
 
 struct ConvertOptions {
   std::string from, to, file, output;
+  ConvertSettings settings;
+  bool strict = false, progress = false;
 };
 
 int RunConvert(const ConvertOptions &opt) {
@@ -89,9 +91,10 @@ int RunConvert(const ConvertOptions &opt) {
     for (const auto &name : NamesForHelp()) known += (known.empty() ? "" : ", ") + name;
     throw ToolError("no conversion from " + opt.from + " to " + opt.to + " (known: " + known + ")");
   }
-  std::unique_ptr<StreamConverter> converter = factory();
+  std::unique_ptr<StreamConverter> converter = factory(opt.settings);
   InputFile in(opt.file);
   Output out(opt.output);
+  Progress progress(opt.progress, in);
   std::vector<unsigned char> buffer;
   std::string converted;
   std::size_t held = 0;  // unconsumed bytes at the front of buffer
@@ -100,6 +103,7 @@ int RunConvert(const ConvertOptions &opt) {
     std::size_t n = in.Read(buffer.data() + held, kChunkSize);
     std::size_t len = held + n;
     bool at_end = n == 0;
+    progress.Advance(n);
     converted.clear();
     std::size_t used = converter->Convert(buffer.data(), len, at_end, converted);
     out.Write(converted);
@@ -109,9 +113,11 @@ int RunConvert(const ConvertOptions &opt) {
                                         buffer.begin() + static_cast<std::ptrdiff_t>(len), buffer.begin());
   }
   out.Commit();
-  if (converter->substitutions() > 0)
-    std::fprintf(stderr, "qzdbcs: %llu characters had no counterpart and were substituted\n",
-                 converter->substitutions());
+  if (converter->substitutions() > 0) {
+    std::fprintf(stderr, "qzdbcs: %s: %llu characters had no counterpart and were substituted\n",
+                 in.name().c_str(), converter->substitutions());
+    if (opt.strict) return kExitInvalidInput;
+  }
   return kExitOk;
 }
 
@@ -122,9 +128,21 @@ CommandRegistration convert("convert", [](CLI::App &app, int &exit_status) {
   cmd->add_option("--to", opt->to, "Coding of the output")->required();
   cmd->add_option("file", opt->file, "Input file; standard input when absent or '-'");
   cmd->add_option("-o,--output", opt->output,
-                  "Output file, written whole or not at all; standard output when absent");
-  cmd->footer("Exit status: 0 when converted, 2 for a bad option, an unreadable or unwritable\n"
-              "file or a conversion that cannot be made (for instance a missing table file).");
+                  "Output file, written whole or not at all; standard output when absent or '-'");
+  cmd->add_flag("--kana", opt->settings.widen_kana,
+                "From sjis to eucjp: widen half-width katakana to full width, folding a "
+                "following sound mark into the kana where the marked kana exists");
+  cmd->add_flag("--strict", opt->strict,
+                "Exit with status 1 when a character had no counterpart and was substituted");
+  AddProgressFlag(cmd, opt->progress);
+  cmd->footer("Codings: gb, big5, eucjp, sjis, ks, utf-8, utf-16le.\n"
+              "Exit status: 0 when converted, 1 with --strict when characters were substituted,\n"
+              "2 for a bad option, an unreadable or unwritable file or a conversion that cannot\n"
+              "be made (for instance a missing table file).");
+  cmd->parse_complete_callback([opt] {
+    if (opt->settings.widen_kana && (opt->from != "sjis" || opt->to != "eucjp"))
+      throw CLI::ValidationError("--kana", "applies only to --from sjis --to eucjp");
+  });
   cmd->callback([opt, &exit_status] {
     try {
       exit_status = RunConvert(*opt);
@@ -141,6 +159,11 @@ ConverterRegistration::ConverterRegistration(const char *from, const char *to,
                                              ConverterFactory factory) {
   Converters()[{from, to}] = std::move(factory);
 }
+
+ConverterRegistration::ConverterRegistration(
+    const char *from, const char *to, std::function<std::unique_ptr<StreamConverter>()> factory)
+    : ConverterRegistration(from, to,
+                            [factory = std::move(factory)](const ConvertSettings &) { return factory(); }) {}
 
 ConverterFactory FindConverter(const std::string &from, const std::string &to) {
   auto it = Converters().find({from, to});

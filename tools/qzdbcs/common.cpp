@@ -2,6 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/tool.h"
 
 #include "qzdbcs32.h"
 
@@ -49,6 +53,11 @@ InputFile::InputFile(const std::string &path) : file_(nullptr), owned_(false), n
   if (file_ == nullptr)
     throw ToolError("cannot open '" + path + "': " + std::strerror(errno));
   owned_ = true;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) {
+    auto bytes = std::filesystem::file_size(path, ec);
+    if (!ec) size_ = bytes;
+  }
 }
 
 InputFile::~InputFile() {
@@ -59,6 +68,37 @@ std::size_t InputFile::Read(unsigned char *buffer, std::size_t size) {
   std::size_t n = std::fread(buffer, 1, size, file_);
   if (n < size && std::ferror(file_)) throw ToolError("error reading " + name_);
   return n;
+}
+
+namespace {
+constexpr unsigned long long kProgressThreshold = 16ull << 20;  // report inputs from 16 MiB
+constexpr unsigned long long kProgressStep = 4ull << 20;
+}  // namespace
+
+Progress::Progress(bool wanted, const InputFile &in)
+    : active_(wanted && qz::platform::tool::StandardErrorIsTerminal() &&
+              (in.size() == 0 || in.size() >= kProgressThreshold)),
+      total_(in.size()) {}
+
+void Progress::Advance(std::size_t bytes) {
+  if (!active_) return;
+  done_ += bytes;
+  if (done_ < next_report_) return;
+  next_report_ = done_ + kProgressStep;
+  if (total_ > 0)
+    std::fprintf(stderr, "\rqzdbcs: %llu of %llu MiB (%llu%%)", done_ >> 20, total_ >> 20,
+                 done_ * 100 / total_);
+  else
+    std::fprintf(stderr, "\rqzdbcs: %llu MiB", done_ >> 20);
+}
+
+Progress::~Progress() {
+  if (active_ && done_ > 0) std::fprintf(stderr, "\n");
+}
+
+void AddProgressFlag(CLI::App *cmd, bool &progress) {
+  cmd->add_flag("--progress", progress,
+                "Show progress on standard error for large inputs (when it is a terminal)");
 }
 
 }  // namespace qzdbcs

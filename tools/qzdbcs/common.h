@@ -36,12 +36,33 @@ class InputFile {
   // Reads up to size bytes; 0 at the end. Throws ToolError on a read error.
   std::size_t Read(unsigned char *buffer, std::size_t size);
   const std::string &name() const { return name_; }
+  // The size of a regular file, 0 when it is not known (standard input).
+  unsigned long long size() const { return size_; }
 
  private:
   std::FILE *file_;
   bool owned_;
   std::string name_;
+  unsigned long long size_ = 0;
 };
+
+// --progress: how far through its input a command is, on standard error,
+// shown only when standard error is a terminal and the input is large.
+class Progress {
+ public:
+  Progress(bool wanted, const InputFile &in);
+  ~Progress();
+  Progress(const Progress &) = delete;
+  Progress &operator=(const Progress &) = delete;
+  void Advance(std::size_t bytes);
+
+ private:
+  bool active_;
+  unsigned long long total_, done_ = 0, next_report_ = 0;
+};
+
+// Adds the --progress flag to a subcommand.
+void AddProgressFlag(CLI::App *cmd, bool &progress);
 
 inline constexpr std::size_t kChunkSize = 64 * 1024;
 

@@ -81,33 +81,11 @@ class EucToSjis : public StreamConverter {
   std::vector<unsigned char> buffer_;
 };
 
-bool widen_kana = false;
-
 }  // namespace
 
-static ConverterRegistration sjis_to_euc("sjis", "eucjp",
-                                         [] { return std::make_unique<SjisToEuc>(widen_kana); });
-static ConverterRegistration euc_to_sjis("eucjp", "sjis", [] { return std::make_unique<EucToSjis>(); });
-
-// `convert --kana`: widen half-width katakana on the way from Shift-JIS to
-// EUC-JP. Added to the convert subcommand once that is set up.
-static CommandRegistration convert_kana("convert --kana", [](CLI::App &app, int &) {
-  CLI::App *cmd = nullptr;
-  try {
-    cmd = app.get_subcommand("convert");
-  } catch (const CLI::OptionNotFound &) {
-    return;
-  }
-  cmd->add_flag("--kana", widen_kana,
-                "From sjis to eucjp: widen half-width katakana to full width, folding a "
-                "following sound mark into the kana where the marked kana exists");
-  cmd->parse_complete_callback([cmd] {
-    if (!widen_kana) return;
-    const std::string from = cmd->get_option("--from")->as<std::string>();
-    const std::string to = cmd->get_option("--to")->as<std::string>();
-    if (from != "sjis" || to != "eucjp")
-      throw CLI::ValidationError("--kana", "applies only to --from sjis --to eucjp");
-  });
+static ConverterRegistration sjis_to_euc("sjis", "eucjp", [](const ConvertSettings &settings) {
+  return std::make_unique<SjisToEuc>(settings.widen_kana);
 });
+static ConverterRegistration euc_to_sjis("eucjp", "sjis", [] { return std::make_unique<EucToSjis>(); });
 
 }  // namespace qzdbcs

@@ -25,13 +25,21 @@ class StreamConverter {
   virtual unsigned long long substitutions() const { return 0; }
 };
 
-using ConverterFactory = std::function<std::unique_ptr<StreamConverter>()>;
+// Options of `qzdbcs convert` that a converter may need.
+struct ConvertSettings {
+  bool widen_kana = false;  // --kana: half-width katakana to full width (sjis -> eucjp)
+};
+
+using ConverterFactory = std::function<std::unique_ptr<StreamConverter>(const ConvertSettings &)>;
 
 // Registers the converter from one coding name to another ("gb", "big5",
 // "eucjp", "sjis", "ks", "utf-8", "utf-16le"). A static object of this type
-// in a converter's file is enough.
+// in a converter's file is enough; a converter without options may give a
+// factory that takes no arguments.
 struct ConverterRegistration {
   ConverterRegistration(const char *from, const char *to, ConverterFactory factory);
+  ConverterRegistration(const char *from, const char *to,
+                        std::function<std::unique_ptr<StreamConverter>()> factory);
 };
 
 // The factory for a pair, or an empty function.

@@ -1,0 +1,42 @@
+"""qzdbcs convert options shared by every pair: --strict, --kana, --progress,
+and '-' for standard input and output."""
+import tooltest
+from tooltest import ToolCase, run
+
+
+class ConvertOptions(ToolCase):
+    def test_strict_reports_substitutions_with_status_1(self):
+        text = "한글abc".encode("utf-8")
+        status, out, err = run("convert", "--from", "utf-8", "--to", "gb", "--strict", "-", stdin=text)
+        self.assertEqual(status, 1)
+        self.assertEqual(out, b"??abc")
+        self.assertIn("standard input: 2 characters", err)
+        status, out, _ = run("convert", "--from", "utf-8", "--to", "gb", "-", stdin=text)
+        self.assertEqual(status, 0)
+        self.assertEqual(out, b"??abc")
+
+    def test_kana_widens_only_from_sjis_to_eucjp(self):
+        # Half-width ka + voiced mark folds into full-width ga.
+        status, out, _ = run("convert", "--from", "sjis", "--to", "eucjp", "--kana", "-",
+                             stdin="ｶﾞｷ".encode("shift_jis"))
+        self.assertEqual(status, 0)
+        self.assertEqual(out, "ガキ".encode("euc_jp"))
+        status, _, err = run("convert", "--from", "gb", "--to", "big5", "--kana", "-", stdin=b"a")
+        self.assertEqual(status, 2)
+        self.assertIn("--kana", err)
+
+    def test_progress_is_silent_when_stderr_is_not_a_terminal(self):
+        status, out, err = run("convert", "--from", "gb", "--to", "utf-8", "--progress", "-",
+                               stdin="中文".encode("gb2312"))
+        self.assertEqual(status, 0)
+        self.assertEqual(out, "中文".encode("utf-8"))
+        self.assertEqual(err, "")
+
+    def test_unknown_pair(self):
+        status, _, err = run("convert", "--from", "gb", "--to", "latin1", "-", stdin=b"a")
+        self.assertEqual(status, 2)
+        self.assertIn("no conversion from gb to latin1", err)
+
+
+if __name__ == "__main__":
+    tooltest.main()

@@ -2,7 +2,9 @@
 // ICU in the same process, over 16 MB of Japanese text (kanji of the first
 // level, kana, ASCII words and line ends). Each measured step writes the
 // converted text into a separate buffer, as the peers do: the library's
-// in-place routines run on a fresh copy of the input.
+// in-place routines run on a fresh copy of the input, and the copy is
+// timed with them. Every peer's output is checked against the library's,
+// so that all do the same job on the same text.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
@@ -116,14 +118,23 @@ void BM_LibraryKana(benchmark::State &state) {
   SetBytes(state, in.size());
 }
 
+// Fails the benchmark unless out[0, n) is the expected text.
+void CheckOutput(benchmark::State &state, const char *out, std::size_t n,
+                 const std::vector<unsigned char> &expected) {
+  if (n != expected.size() || std::memcmp(out, expected.data(), n) != 0)
+    state.SkipWithError("output differs from the library's");
+}
+
+// The descriptor is opened once and reset before each pass.
 void IconvRun(benchmark::State &state, const char *to, const char *from,
-              const std::vector<unsigned char> &in) {
+              const std::vector<unsigned char> &in, const std::vector<unsigned char> &expected) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     state.SkipWithError("iconv_open failed");
     return;
   }
   std::vector<char> out(in.size() * 2 + 16);
+  std::size_t produced = 0;
   for (auto _ : state) {
     char *src = const_cast<char *>(reinterpret_cast<const char *>(in.data()));
     std::size_t src_left = in.size();
@@ -134,21 +145,29 @@ void IconvRun(benchmark::State &state, const char *to, const char *from,
       state.SkipWithError("iconv failed");
       break;
     }
+    produced = out.size() - dst_left;
     benchmark::DoNotOptimize(out.data());
   }
   iconv_close(cd);
+  CheckOutput(state, out.data(), produced, expected);
   SetBytes(state, in.size());
 }
 
-void BM_IconvSjisToEuc(benchmark::State &state) { IconvRun(state, "EUC-JP", "SHIFT_JIS", Corpus().sjis); }
-void BM_IconvEucToSjis(benchmark::State &state) { IconvRun(state, "SHIFT_JIS", "EUC-JP", Corpus().euc); }
+void BM_IconvSjisToEuc(benchmark::State &state) {
+  IconvRun(state, "EUC-JP", "SHIFT_JIS", Corpus().sjis, Corpus().euc);
+}
+void BM_IconvEucToSjis(benchmark::State &state) {
+  IconvRun(state, "SHIFT_JIS", "EUC-JP", Corpus().euc, Corpus().sjis);
+}
 void BM_IconvIso2022ToEuc(benchmark::State &state) {
-  IconvRun(state, "EUC-JP", "ISO-2022-JP", Corpus().iso2022);
+  IconvRun(state, "EUC-JP", "ISO-2022-JP", Corpus().iso2022, Corpus().euc);
 }
 
 #ifdef QZ_HAVE_ICU
+// Both converters are opened once; each pass converts the whole text with
+// a reset.
 void IcuRun(benchmark::State &state, const char *to, const char *from,
-            const std::vector<unsigned char> &in) {
+            const std::vector<unsigned char> &in, const std::vector<unsigned char> &expected) {
   UErrorCode err = U_ZERO_ERROR;
   UConverter *target = ucnv_open(to, &err);
   UConverter *source = ucnv_open(from, &err);
@@ -158,6 +177,7 @@ void IcuRun(benchmark::State &state, const char *to, const char *from,
   }
   std::vector<char> out(in.size() * 2 + 16);
   std::vector<UChar> pivot(64 * 1024);
+  std::size_t produced = 0;
   for (auto _ : state) {
     const char *src = reinterpret_cast<const char *>(in.data());
     char *dst = out.data();
@@ -169,17 +189,23 @@ void IcuRun(benchmark::State &state, const char *to, const char *from,
       state.SkipWithError(u_errorName(err));
       break;
     }
+    produced = static_cast<std::size_t>(dst - out.data());
     benchmark::DoNotOptimize(out.data());
   }
   ucnv_close(target);
   ucnv_close(source);
+  CheckOutput(state, out.data(), produced, expected);
   SetBytes(state, in.size());
 }
 
-void BM_IcuSjisToEuc(benchmark::State &state) { IcuRun(state, "EUC-JP", "Shift_JIS", Corpus().sjis); }
-void BM_IcuEucToSjis(benchmark::State &state) { IcuRun(state, "Shift_JIS", "EUC-JP", Corpus().euc); }
+void BM_IcuSjisToEuc(benchmark::State &state) {
+  IcuRun(state, "EUC-JP", "Shift_JIS", Corpus().sjis, Corpus().euc);
+}
+void BM_IcuEucToSjis(benchmark::State &state) {
+  IcuRun(state, "Shift_JIS", "EUC-JP", Corpus().euc, Corpus().sjis);
+}
 void BM_IcuIso2022ToEuc(benchmark::State &state) {
-  IcuRun(state, "EUC-JP", "ISO_2022,locale=ja,version=0", Corpus().iso2022);
+  IcuRun(state, "EUC-JP", "ISO_2022,locale=ja,version=0", Corpus().iso2022, Corpus().euc);
 }
 BENCHMARK(BM_IcuSjisToEuc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IcuEucToSjis)->Unit(benchmark::kMillisecond);

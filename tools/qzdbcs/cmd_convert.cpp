@@ -3,12 +3,9 @@
 // in chunks. With -o the output goes to a temporary file beside FILE that
 // is renamed over it only when the whole conversion succeeded.
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -23,54 +20,6 @@ std::map<std::pair<std::string, std::string>, ConverterFactory> &Converters() {
   static std::map<std::pair<std::string, std::string>, ConverterFactory> converters;
   return converters;
 }
-
-// Output written whole or not at all.
-class Output {
- public:
-  explicit Output(const std::string &path) : path_(path) {
-    if (path.empty() || path == "-") {
-      file_ = stdout;
-      return;
-    }
-    std::random_device rd;
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%08x", static_cast<unsigned>(rd()));
-    temp_ = path + suffix;
-    file_ = std::fopen(temp_.c_str(), "wb");
-    if (file_ == nullptr) throw ToolError("cannot write '" + path + "'");
-  }
-  ~Output() {
-    if (!temp_.empty() && file_ != nullptr) {
-      std::fclose(file_);
-      std::remove(temp_.c_str());
-    }
-  }
-  Output(const Output &) = delete;
-  Output &operator=(const Output &) = delete;
-
-  void Write(const std::string &bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-      throw ToolError("error writing " + (temp_.empty() ? std::string("standard output") : path_));
-  }
-  void Commit() {
-    if (temp_.empty()) {
-      if (std::fflush(file_) != 0) throw ToolError("error writing standard output");
-      return;
-    }
-    bool ok = std::fclose(file_) == 0;
-    file_ = nullptr;
-    std::error_code ec;
-    if (ok) std::filesystem::rename(temp_, path_, ec);
-    if (!ok || ec) {
-      std::remove(temp_.c_str());
-      throw ToolError("cannot write '" + path_ + "'");
-    }
-  }
-
- private:
-  std::string path_, temp_;
-  std::FILE *file_ = nullptr;
-};
 
 std::vector<std::string> NamesForHelp() {
   std::vector<std::string> names;
@@ -93,7 +42,7 @@ int RunConvert(const ConvertOptions &opt) {
   }
   std::unique_ptr<StreamConverter> converter = factory(opt.settings);
   InputFile in(opt.file);
-  Output out(opt.output);
+  OutputFile out(opt.output);
   Progress progress(opt.progress, in);
   std::vector<unsigned char> buffer;
   std::string converted;

@@ -16,6 +16,7 @@ namespace {
 struct DecodeOptions {
   int coding = 0;  // 0: chosen from the first piece of text
   bool mime = false;
+  bool progress = false;
   std::string file;
   std::string output;
 };
@@ -34,11 +35,13 @@ int RunDecode(const DecodeOptions &opt) {
   InputFile in(opt.file);
   OutputFile out(opt.output);
   LineChunks pieces(in);
+  Progress progress(opt.progress, in);
   int coding = opt.coding;
   int previous = GetDBCoding();
   std::vector<unsigned char> piece, mime, decoded;
   while (pieces.Next(piece)) {
     std::size_t len = piece.size() - 1;  // the piece ends with a zero byte
+    progress.Advance(len);
     if (opt.mime) {
       // Encoded words give at most their own length; a unit may pass it by
       // a few bytes.
@@ -58,7 +61,7 @@ int RunDecode(const DecodeOptions &opt) {
     SetDBCoding(previous);
     out.Write(decoded.data(), static_cast<std::size_t>(n));
   }
-  out.Close();
+  out.Commit();
   return kExitOk;
 }
 
@@ -72,7 +75,9 @@ CommandRegistration decode("decode", [](CLI::App &app, int &exit_status) {
   cmd->add_flag("--mime", opt->mime,
                 "First remove the B and Q encoding of MIME encoded words (=?charset?B?...?=)");
   cmd->add_option("file", opt->file, "Input file; standard input when absent or '-'");
-  cmd->add_option("-o,--output", opt->output, "Output file; standard output when absent or '-'");
+  cmd->add_option("-o,--output", opt->output,
+                  "Output file, written whole or not at all; standard output when absent or '-'");
+  AddProgressFlag(cmd, opt->progress);
   cmd->footer(
       "The input is decoded line by line. Exit status: 0 done, 2 for a bad option or\n"
       "an unreadable or unwritable file.");

@@ -17,6 +17,7 @@ namespace {
 struct EncodeOptions {
   int coding = DBCODE_GB;
   bool fold = false;
+  bool progress = false;
   std::string file;
   std::string output;
 };
@@ -26,6 +27,7 @@ constexpr int kOutputSize = 64 * 1024;
 int RunEncode(const EncodeOptions &opt) {
   InputFile in(opt.file);
   OutputFile out(opt.output);
+  Progress progress(opt.progress, in);
   // The text, one readable byte past it (a zero, which the encoder never
   // takes as the trail of a last lead byte), and the output.
   std::vector<unsigned char> text(2 * kChunkSize + 1);
@@ -44,6 +46,7 @@ int RunEncode(const EncodeOptions &opt) {
       std::size_t n = in.Read(text.data() + have, kChunkSize);
       have += n;
       eof = n == 0;
+      progress.Advance(n);
     }
     if (pos == have) {
       if (eof) break;
@@ -65,7 +68,7 @@ int RunEncode(const EncodeOptions &opt) {
     pos += used;
   }
   SetDBCoding(previous);
-  out.Close();
+  out.Commit();
   return status;
 }
 
@@ -77,7 +80,9 @@ CommandRegistration encode("encode", [](CLI::App &app, int &exit_status) {
   cmd->add_flag("--fold", opt->fold,
                 "Folding mode: ISO-2022 lines are folded too (HZ lines always are)");
   cmd->add_option("file", opt->file, "Input file; standard input when absent or '-'");
-  cmd->add_option("-o,--output", opt->output, "Output file; standard output when absent or '-'");
+  cmd->add_option("-o,--output", opt->output,
+                  "Output file, written whole or not at all; standard output when absent or '-'");
+  AddProgressFlag(cmd, opt->progress);
   cmd->footer(
       "Exit status: 0 done, 1 when the input ends inside a double-byte character\n"
       "(that byte is left out), 2 for a bad option or an unreadable or unwritable file.");

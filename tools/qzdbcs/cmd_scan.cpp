@@ -16,6 +16,7 @@ struct ScanOptions {
   int coding = DBCODE_GB;
   std::string file;
   int show = 10;
+  bool progress = false;
 };
 
 struct ScanCounts {
@@ -28,6 +29,7 @@ struct ScanCounts {
 // is held over, so the walk never splits a character at a chunk seam.
 int RunScan(const ScanOptions &opt) {
   InputFile in(opt.file);
+  Progress progress(opt.progress, in);
   int previous = SetDBCoding(opt.coding);
   ScanCounts counts;
   std::vector<unsigned char> buffer(kChunkSize + 1);
@@ -42,6 +44,7 @@ int RunScan(const ScanOptions &opt) {
     std::size_t n = in.Read(buffer.data() + carried, kChunkSize);
     std::size_t len = carried + n;
     bool at_end = n == 0;
+    progress.Advance(n);
     std::size_t pos = 0;
     while (pos < len) {
       const unsigned char *p = buffer.data() + pos;
@@ -86,6 +89,7 @@ CommandRegistration scan("scan", [](CLI::App &app, int &exit_status) {
   cmd->add_option("--show", opt->show, "How many invalid offsets to list")
       ->capture_default_str()
       ->check(CLI::NonNegativeNumber);
+  AddProgressFlag(cmd, opt->progress);
   cmd->footer(
       "Exit status: 0 when every pair is valid, 1 when invalid pairs were found,\n"
       "2 for a bad option or an unreadable file.");

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 #include "platform/tool.h"
@@ -70,6 +71,46 @@ std::size_t InputFile::Read(unsigned char *buffer, std::size_t size) {
   return n;
 }
 
+OutputFile::OutputFile(const std::string &path) : path_(path) {
+  if (path.empty() || path == "-") {
+    file_ = stdout;
+    return;
+  }
+  std::random_device rd;
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".tmp-%08x", static_cast<unsigned>(rd()));
+  temp_ = path + suffix;
+  file_ = std::fopen(temp_.c_str(), "wb");
+  if (file_ == nullptr) throw ToolError("cannot write '" + path + "': " + std::strerror(errno));
+}
+
+OutputFile::~OutputFile() {
+  if (!temp_.empty() && file_ != nullptr) {
+    std::fclose(file_);
+    std::remove(temp_.c_str());
+  }
+}
+
+void OutputFile::Write(const unsigned char *data, std::size_t size) {
+  if (size != 0 && std::fwrite(data, 1, size, file_) != size)
+    throw ToolError("error writing " + (temp_.empty() ? std::string("standard output") : "'" + path_ + "'"));
+}
+
+void OutputFile::Commit() {
+  if (temp_.empty()) {
+    if (std::fflush(file_) != 0) throw ToolError("error writing standard output");
+    return;
+  }
+  bool ok = std::fclose(file_) == 0;
+  file_ = nullptr;
+  std::error_code ec;
+  if (ok) std::filesystem::rename(temp_, path_, ec);
+  if (!ok || ec) {
+    std::remove(temp_.c_str());
+    throw ToolError("cannot write '" + path_ + "'");
+  }
+}
+
 namespace {
 constexpr unsigned long long kProgressThreshold = 16ull << 20;  // report inputs from 16 MiB
 constexpr unsigned long long kProgressStep = 4ull << 20;
@@ -93,7 +134,11 @@ void Progress::Advance(std::size_t bytes) {
 }
 
 Progress::~Progress() {
-  if (active_ && done_ > 0) std::fprintf(stderr, "\n");
+  if (!active_ || done_ == 0) return;
+  next_report_ = 0;
+  total_ = total_ < done_ ? done_ : total_;
+  Advance(0);
+  std::fprintf(stderr, "\n");
 }
 
 void AddProgressFlag(CLI::App *cmd, bool &progress) {

@@ -46,6 +46,30 @@ class InputFile {
   unsigned long long size_ = 0;
 };
 
+// Output to a file, written whole or not at all (a temporary file beside
+// it is renamed over it by Commit), or, for "-" or an empty name, to
+// standard output.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string &path);
+  // Without a Commit, the temporary file is removed and FILE is untouched.
+  ~OutputFile();
+  OutputFile(const OutputFile &) = delete;
+  OutputFile &operator=(const OutputFile &) = delete;
+
+  // Throws ToolError when the bytes cannot be written.
+  void Write(const unsigned char *data, std::size_t size);
+  void Write(const std::string &bytes) {
+    Write(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+  }
+  // Completes the output; throws ToolError on failure.
+  void Commit();
+
+ private:
+  std::string path_, temp_;
+  std::FILE *file_ = nullptr;
+};
+
 // --progress: how far through its input a command is, on standard error,
 // shown only when standard error is a terminal and the input is large.
 class Progress {

@@ -5,35 +5,6 @@
 
 namespace qzdbcs {
 
-OutputFile::OutputFile(const std::string &path) : file_(nullptr), owned_(false), name_(path) {
-  if (path.empty() || path == "-") {
-    file_ = stdout;
-    name_ = "standard output";
-    return;
-  }
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) throw ToolError("cannot create '" + path + "': " + std::strerror(errno));
-  owned_ = true;
-}
-
-OutputFile::~OutputFile() {
-  if (owned_ && file_ != nullptr) std::fclose(file_);
-}
-
-void OutputFile::Write(const unsigned char *data, std::size_t size) {
-  if (size != 0 && std::fwrite(data, 1, size, file_) != size)
-    throw ToolError("error writing " + name_);
-}
-
-void OutputFile::Close() {
-  bool ok = std::fflush(file_) == 0;
-  if (owned_) {
-    ok = std::fclose(file_) == 0 && ok;
-    file_ = nullptr;
-  }
-  if (!ok) throw ToolError("error writing " + name_);
-}
-
 bool LineChunks::Next(std::vector<unsigned char> &piece) {
   for (;;) {
     // The last line feed that may end a piece.

@@ -1,5 +1,4 @@
-// Output and line-aligned input for the transfer subcommands (decode,
-// encode).
+// Line-aligned input for the transfer subcommands (decode, encode).
 #pragma once
 
 #include <cstddef>
@@ -10,26 +9,6 @@
 #include "common.h"
 
 namespace qzdbcs {
-
-// Bytes written unchanged to a file or, for "-" or an empty name, to
-// standard output.
-class OutputFile {
- public:
-  explicit OutputFile(const std::string &path);
-  ~OutputFile();
-  OutputFile(const OutputFile &) = delete;
-  OutputFile &operator=(const OutputFile &) = delete;
-
-  // Throws ToolError when the bytes cannot be written.
-  void Write(const unsigned char *data, std::size_t size);
-  // Flushes and closes; throws ToolError on failure.
-  void Close();
-
- private:
-  std::FILE *file_;
-  bool owned_;
-  std::string name_;
-};
 
 // Reads the input in pieces that end after a line feed (one not preceded
 // by '~', which may continue a line), so that a 7-bit run or an encoded

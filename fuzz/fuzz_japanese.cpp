@@ -87,18 +87,21 @@ void CheckStrings(const std::uint8_t *data, std::size_t n, int end_byte) {
   if (!std::equal(euc.begin(), euc.end(), round.get()) || *end != 0) std::abort();
 }
 
-// Every loop of the EUC -> Shift-JIS conversion (bytes alone, SSE2, AVX2)
-// gives the character routine's result, with the text placed at any
-// offset from the start of a block.
-void CheckEucLoops(const std::uint8_t *data, std::size_t n, int end_byte) {
-  std::vector<unsigned char> ref(data, data + n);
-  ref.push_back(static_cast<unsigned char>(end_byte));
-  ReferenceStr(ref, n, false);
-  for (EucLoop loop : {EucLoop::kBytes, EucLoop::kSse2, EucLoop::kAvx2}) {
-    auto text = ExactCopy(data, n, 1);
-    text[n] = static_cast<unsigned char>(end_byte);
-    if (!EucToShiftJisStrUsing(loop, text.get(), text.get() + n)) continue;
-    if (!std::equal(ref.begin(), ref.end(), text.get())) std::abort();
+// Every loop of the string conversions (bytes alone, SSE2, AVX2) gives the
+// character routines' result.
+void CheckLoops(const std::uint8_t *data, std::size_t n, int end_byte) {
+  for (bool to_euc : {false, true}) {
+    std::vector<unsigned char> ref(data, data + n);
+    ref.push_back(static_cast<unsigned char>(end_byte));
+    ReferenceStr(ref, n, to_euc);
+    for (StrLoop loop : {StrLoop::kBytes, StrLoop::kSse2, StrLoop::kAvx2}) {
+      auto text = ExactCopy(data, n, 1);
+      text[n] = static_cast<unsigned char>(end_byte);
+      unsigned char *start = text.get();
+      const bool present = to_euc ? ShiftJisToEucStrUsing(loop, start, start + n)
+                                  : EucToShiftJisStrUsing(loop, start, start + n);
+      if (present && !std::equal(ref.begin(), ref.end(), start)) std::abort();
+    }
   }
 }
 
@@ -122,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::size_t room = in.Byte();
   const std::size_t n = in.rest_size();
   CheckStrings(in.rest(), n, end_byte);
-  CheckEucLoops(in.rest(), n, end_byte);
+  CheckStrLoops(in.rest(), n, end_byte);
   const std::size_t limit_at = room == 255 ? 2 * n : (room * n) / 128;
   CheckKana(in.rest(), n, limit_at, end_byte);
   return 0;

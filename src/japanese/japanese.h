@@ -14,15 +14,17 @@ extern const unsigned char HalfKanaTable[63][2];
 // mark folded into the kana, 1 otherwise (*next not consumed).
 int Conv_HalfKana_To_EUC_Char(int *kana, int *next);
 
-// The loops of Conv_EUC_To_ShiftJIS_Str, which picks the fastest this CPU
-// has: bytes alone, or 64-byte blocks in 16-byte (SSE2) or 32-byte (AVX2)
-// vectors before the bytes of the tail.
-enum class EucLoop { kBytes, kSse2, kAvx2 };
+// The loops of the Shift-JIS <-> EUC string conversions, of which each
+// routine picks the fastest this CPU has: bytes alone, or 64-byte blocks in
+// 16-byte (SSE2, EUC -> Shift-JIS only) or 32-byte (AVX2) vectors before
+// the bytes of the tail.
+enum class StrLoop { kBytes, kSse2, kAvx2 };
 
-// Conv_EUC_To_ShiftJIS_Str through the given loop, so that they can be
-// compared. Returns false, converting nothing, when this build or CPU lacks
-// that loop.
-bool EucToShiftJisStrUsing(EucLoop loop, unsigned char *start, unsigned char *end);
+// Conv_EUC_To_ShiftJIS_Str and Conv_ShiftJIS_To_EUC_Str through the given
+// loop, so that the loops can be compared. Return false, converting
+// nothing, when this build or CPU lacks that loop.
+bool EucToShiftJisStrUsing(StrLoop loop, unsigned char *start, unsigned char *end);
+bool ShiftJisToEucStrUsing(StrLoop loop, unsigned char *start, unsigned char *end);
 
 // Position of c in the base64 alphabet "A..Za..z0..9+/=": '=' is 64, the
 // zero byte 65, and any byte outside the alphabet 0 (as 'A').

@@ -29,7 +29,7 @@
 // have them at run time.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
-#define QZ_EUC_AVX2 1
+#define QZ_JA_AVX2 1
 #endif
 
 #include "japanese/japanese.h"
@@ -166,25 +166,27 @@ inline unsigned char *SkipAscii(unsigned char *p, const unsigned char *stop) {
   return p;
 }
 
-// Which bytes of a block of up to 64 begin an EUC pair, as a bit mask,
-// given the mask of its bytes 0xA1 and above (`high`) and whether its first
-// byte is the second byte of a pair begun before the block (`carry`, 0 or
-// 1). The byte after one below 0xA1 always begins a unit (that byte was a
-// single byte or the second of a pair), and so does the block's first byte
-// unless it is carried, so in each run of high bytes the pairs begin at its
-// first byte and at every second byte after it. Adding the runs' first
-// bits at even positions clears exactly the runs that begin there.
+// Which bytes of a block of up to 64 begin a two-byte unit, as a bit mask,
+// given the mask of the bytes that begin one when they stand at the start of
+// a unit (`firsts`: EUC 0xA1 and above; Shift-JIS 0x81..0x9F, 0xE0..0xFF)
+// and whether the block's first byte is the second byte of a unit begun
+// before the block (`carry`, 0 or 1). The byte after one outside `firsts`
+// always begins a unit (that byte was a single byte or the second of a
+// pair), and so does the block's first byte unless it is carried, so in
+// each run of `firsts` bytes the pairs begin at its first byte and at every
+// second byte after it. Adding the runs' first bits at even positions
+// clears exactly the runs that begin there.
 constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
-constexpr std::uint64_t EucPairStarts(std::uint64_t high, std::uint64_t carry) {
-  const std::uint64_t h = high & ~carry;
-  const std::uint64_t firsts = h & ~(h << 1);
-  const std::uint64_t odd_runs = (h + (firsts & kEvenBits)) & h;
+constexpr std::uint64_t PairStarts(std::uint64_t firsts, std::uint64_t carry) {
+  const std::uint64_t h = firsts & ~carry;
+  const std::uint64_t run_heads = h & ~(h << 1);
+  const std::uint64_t odd_runs = (h + (run_heads & kEvenBits)) & h;
   return ((h ^ odd_runs) & kEvenBits) | (odd_runs & ~kEvenBits);
 }
 
 #if defined(__SSE2__)
 // EUC -> Shift-JIS on vectors of bytes, for a block whose pair starts are
-// known (EucPairStarts). With lead the mask of the pair starts and before
+// known (PairStarts). With lead the mask of the pair starts and before
 // the byte preceding each byte where that one is a pair start (zero
 // elsewhere), so that before is nonzero, and at least 0xA1, exactly at the
 // second bytes of pairs:
@@ -249,7 +251,7 @@ unsigned char *EucToSjisBlocksSse2(unsigned char *p, const unsigned char *end) {
       v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
       high |= static_cast<std::uint64_t>(HighMask16(v[i])) << (16 * i);
     }
-    const std::uint64_t leads = EucPairStarts(high, carry);
+    const std::uint64_t leads = PairStarts(high, carry);
     if ((leads | carry) == 0) {
       prev_firsts = _mm_setzero_si128();
       p += 64;
@@ -274,7 +276,7 @@ unsigned char *EucToSjisBlocksSse2(unsigned char *p, const unsigned char *end) {
 }
 #endif
 
-#if defined(QZ_EUC_AVX2)
+#if defined(QZ_JA_AVX2)
 #define QZ_AVX2 __attribute__((target("avx2")))
 
 // The 32 bytes before each byte of cur: prev's last byte, then cur's.
@@ -312,7 +314,7 @@ QZ_AVX2 unsigned char *EucToSjisBlocksAvx2(unsigned char *p, const unsigned char
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
     const std::uint64_t high = HighMask32(v0) | static_cast<std::uint64_t>(HighMask32(v1)) << 32;
-    const std::uint64_t leads = EucPairStarts(high, carry);
+    const std::uint64_t leads = PairStarts(high, carry);
     if ((leads | carry) == 0) {
       prev_firsts = _mm256_setzero_si256();
       p += 64;
@@ -494,40 +496,93 @@ int KanaWalkRoomy(unsigned char *start, unsigned char *end, std::size_t growth) 
   return static_cast<int>(n + growth);
 }
 
-}  // namespace
-
-int Conv_HalfKana_To_EUC_Char(int *kana, int *next) {
-  const int k = *kana, n = *next;
-  if (k < 0xA1 || k > 0xDF) return -1;
-  const bool takes_voiced = k == 0xB3 || (k >= 0xB6 && k <= 0xC4) || (k >= 0xCA && k <= 0xCE);
-  const bool takes_semivoiced = k >= 0xCA && k <= 0xCE;
-  const bool voiced = n == 0xDE && takes_voiced;
-  const bool semivoiced = !voiced && n == 0xDF && takes_semivoiced;
-  int s1 = HalfKanaTable[k - 0xA1][0];
-  int s2 = HalfKanaTable[k - 0xA1][1];
-  if (voiced) {
-    if ((s2 >= 0x4A && s2 <= 0x67) || (s2 >= 0x6E && s2 <= 0x7A))
-      s2 += 1;
-    else if (s1 == 0x83 && s2 == 0x45)
-      s2 = 0x94;  // ウ -> ヴ
-  } else if (semivoiced) {
-    if (s2 >= 0x6E && s2 <= 0x7A) s2 += 2;
-  }
-  SjisToEuc(s1, s2);
-  *kana = s1;
-  *next = s2;
-  return voiced || semivoiced ? 0 : 1;
+#if defined(QZ_JA_AVX2)
+// Bytes of v from lo to lo + span (unsigned).
+QZ_AVX2 inline __m256i InRange32(__m256i v, int lo, int span) {
+  const __m256i u = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(lo)));
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(u, _mm256_set1_epi8(static_cast<char>(span))), u);
 }
 
-extern "C" {
+// Bit i set when byte i begins a pair at the start of a unit: 0x81..0x9F,
+// 0xE0..0xFF.
+QZ_AVX2 inline std::uint32_t SjisFirstsMask32(__m256i v) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(
+      _mm256_or_si256(InRange32(v, 0x81, 0x1E), InRange32(v, 0xE0, 0x1F))));
+}
 
-void Conv_ShiftJIS_To_EUC_Char(int *lead, int *trail) { SjisToEuc(*lead, *trail); }
+// SjisToEuc on 32 bytes of a block whose pair starts are known. lead marks
+// the pair starts, before holds at each second byte of a pair the pair's
+// first byte (zero elsewhere) and after the byte that follows each byte:
+//   second byte b: b - 0x1F in 0x40..0x7E, b - 0x20 in 0x80..0x9E (the odd
+//     row), b - 0x7E in 0x9F..0xFC, b itself otherwise;
+//   first byte s: 2s - 0xE0 up to 0x9F, 2s - 0x160 (0x60 in a byte) from
+//     0xE0 on, one less when the second byte is in the odd row;
+//   both with bit 0x80 set, except that a pair whose first byte is 0xF0 or
+//   above becomes "??"; every other byte is kept.
+QZ_AVX2 inline __m256i SjisToEucBytes32(__m256i v, __m256i after, __m256i lead, __m256i before) {
+  const __m256i high_bit = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i from80 = _mm256_cmpgt_epi8(_mm256_setzero_si256(), v);
+  const __m256i delta =
+      _mm256_or_si256(_mm256_and_si256(InRange32(v, 0x40, 0x5E), _mm256_sub_epi8(_mm256_set1_epi8(0x1F), from80)),
+                      _mm256_and_si256(InRange32(v, 0x9F, 0x5D), _mm256_set1_epi8(0x7E)));
+  const __m256i t = _mm256_or_si256(_mm256_sub_epi8(v, delta), high_bit);
+  const __m256i base = _mm256_blendv_epi8(_mm256_set1_epi8(0x60), _mm256_set1_epi8(static_cast<char>(0xE0)),
+                                          _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xA0)), v));
+  const __m256i l = _mm256_or_si256(
+      _mm256_add_epi8(_mm256_sub_epi8(_mm256_add_epi8(v, v), base), InRange32(after, 0x40, 0x5E)), high_bit);
+  const __m256i unit = _mm256_or_si256(_mm256_and_si256(lead, v), before);
+  const __m256i bad = _mm256_cmpeq_epi8(_mm256_max_epu8(unit, _mm256_set1_epi8(static_cast<char>(0xF0))), unit);
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_blendv_epi8(v, t, before), l, lead),
+                            _mm256_set1_epi8('?'), bad);
+}
 
-void Conv_EUC_To_ShiftJIS_Char(int *lead, int *trail) { EucToSjis(*lead, *trail); }
+// Converts 64-byte blocks from p while more than 64 bytes are left, so that
+// a pair begun in a block's last byte ends before the end position and the
+// byte after each block can be read. Returns the position where the byte
+// loop goes on, at the start of a unit.
+QZ_AVX2 unsigned char *SjisToEucBlocksAvx2(unsigned char *p, const unsigned char *end) {
+  std::uint64_t carry = 0;
+  __m256i prev_firsts = _mm256_setzero_si256();
+  const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+  const __m256i spread0 = _mm256_setr_epi64x(0, 0x0101010101010101ll, 0x0202020202020202ll, 0x0303030303030303ll);
+  const __m256i spread1 = _mm256_add_epi8(spread0, _mm256_set1_epi8(4));
+  while (end - p > 64) {
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
+    const std::uint64_t firsts_mask =
+        SjisFirstsMask32(v0) | static_cast<std::uint64_t>(SjisFirstsMask32(v1)) << 32;
+    const std::uint64_t leads = PairStarts(firsts_mask, carry);
+    if ((leads | carry) == 0) {
+      prev_firsts = _mm256_setzero_si256();
+      p += 64;
+      continue;
+    }
+    const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
+    const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 33));
+    const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(leads));
+    const __m256i lead0 = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, spread0), bit), bit);
+    const __m256i lead1 = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, spread1), bit), bit);
+    const __m256i firsts0 = _mm256_and_si256(lead0, v0);
+    const __m256i firsts1 = _mm256_and_si256(lead1, v1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p),
+                        SjisToEucBytes32(v0, a0, lead0, ByteBefore32(firsts0, prev_firsts)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + 32),
+                        SjisToEucBytes32(v1, a1, lead1, ByteBefore32(firsts1, firsts0)));
+    prev_firsts = firsts1;
+    carry = leads >> 63;
+    p += 64;
+  }
+  if (carry != 0) {
+    const unsigned lead = static_cast<unsigned>(_mm256_extract_epi8(prev_firsts, 31)) & 0xFFu;
+    *p = lead >= 0xF0 ? static_cast<unsigned char>('?') : kSjis.trail[*p];
+    ++p;
+  }
+  return p;
+}
+#endif
 
-void Conv_ShiftJIS_To_EUC_Str(unsigned char *start, unsigned char *end) {
-  if (end <= start) return;
-  unsigned char *p = start;
+// The byte loop of the Shift-JIS -> EUC conversion from p, a unit start.
+void SjisToEucBytes(unsigned char *p, unsigned char *end) {
   unsigned char *const last = end - 1;  // a unit starting here takes *end
   while (p < last) {
     const unsigned b = *p;
@@ -564,9 +619,52 @@ void Conv_ShiftJIS_To_EUC_Str(unsigned char *start, unsigned char *end) {
   }
 }
 
+}  // namespace
+
+int Conv_HalfKana_To_EUC_Char(int *kana, int *next) {
+  const int k = *kana, n = *next;
+  if (k < 0xA1 || k > 0xDF) return -1;
+  const bool takes_voiced = k == 0xB3 || (k >= 0xB6 && k <= 0xC4) || (k >= 0xCA && k <= 0xCE);
+  const bool takes_semivoiced = k >= 0xCA && k <= 0xCE;
+  const bool voiced = n == 0xDE && takes_voiced;
+  const bool semivoiced = !voiced && n == 0xDF && takes_semivoiced;
+  int s1 = HalfKanaTable[k - 0xA1][0];
+  int s2 = HalfKanaTable[k - 0xA1][1];
+  if (voiced) {
+    if ((s2 >= 0x4A && s2 <= 0x67) || (s2 >= 0x6E && s2 <= 0x7A))
+      s2 += 1;
+    else if (s1 == 0x83 && s2 == 0x45)
+      s2 = 0x94;  // ウ -> ヴ
+  } else if (semivoiced) {
+    if (s2 >= 0x6E && s2 <= 0x7A) s2 += 2;
+  }
+  SjisToEuc(s1, s2);
+  *kana = s1;
+  *next = s2;
+  return voiced || semivoiced ? 0 : 1;
+}
+
+extern "C" {
+
+void Conv_ShiftJIS_To_EUC_Char(int *lead, int *trail) { SjisToEuc(*lead, *trail); }
+
+void Conv_EUC_To_ShiftJIS_Char(int *lead, int *trail) { EucToSjis(*lead, *trail); }
+
+void Conv_ShiftJIS_To_EUC_Str(unsigned char *start, unsigned char *end) {
+  if (end <= start) return;
+#if defined(QZ_JA_AVX2)
+  static const bool avx2 = CpuHasAvx2();
+  if (avx2) {
+    SjisToEucBytes(SjisToEucBlocksAvx2(start, end), end);
+    return;
+  }
+#endif
+  SjisToEucBytes(start, end);
+}
+
 void Conv_EUC_To_ShiftJIS_Str(unsigned char *start, unsigned char *end) {
   if (end <= start) return;
-#if defined(QZ_EUC_AVX2)
+#if defined(QZ_JA_AVX2)
   static const bool avx2 = CpuHasAvx2();
   if (avx2) {
     EucToSjisBytes(EucToSjisBlocksAvx2(start, end), end);
@@ -591,22 +689,41 @@ int Conv_ShiftJIS_To_EUC_Str2(unsigned char *start, unsigned char *end, unsigned
 
 }  // extern "C"
 
-bool EucToShiftJisStrUsing(EucLoop loop, unsigned char *start, unsigned char *end) {
+bool EucToShiftJisStrUsing(StrLoop loop, unsigned char *start, unsigned char *end) {
   switch (loop) {
-    case EucLoop::kBytes:
+    case StrLoop::kBytes:
       if (end > start) EucToSjisBytes(start, end);
       return true;
-    case EucLoop::kSse2:
+    case StrLoop::kSse2:
 #if defined(__SSE2__)
       if (end > start) EucToSjisBytes(EucToSjisBlocksSse2(start, end), end);
       return true;
 #else
       return false;
 #endif
-    case EucLoop::kAvx2:
-#if defined(QZ_EUC_AVX2)
+    case StrLoop::kAvx2:
+#if defined(QZ_JA_AVX2)
       if (!CpuHasAvx2()) return false;
       if (end > start) EucToSjisBytes(EucToSjisBlocksAvx2(start, end), end);
+      return true;
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+bool ShiftJisToEucStrUsing(StrLoop loop, unsigned char *start, unsigned char *end) {
+  switch (loop) {
+    case StrLoop::kBytes:
+      if (end > start) SjisToEucBytes(start, end);
+      return true;
+    case StrLoop::kSse2:
+      return false;
+    case StrLoop::kAvx2:
+#if defined(QZ_JA_AVX2)
+      if (!CpuHasAvx2()) return false;
+      if (end > start) SjisToEucBytes(SjisToEucBlocksAvx2(start, end), end);
       return true;
 #else
       return false;

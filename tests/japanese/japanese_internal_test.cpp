@@ -128,53 +128,75 @@ TEST(ShiftJisStr2, MatchesTheModelOnRandomTexts) {
   }
 }
 
-// ---- The loops of the EUC -> Shift-JIS string conversion -------------------
+// ---- The loops of the Shift-JIS <-> EUC string conversions ----------------
 
-// The conversion one character at a time through the character routine:
-// bytes from 0xA1 take the next byte as their second, a lead in the last
-// position takes the byte at the end position unless that is zero.
-void EucReference(std::vector<unsigned char> &t, std::size_t n) {
+// The conversions one character at a time through the character routines:
+// a byte of the pair class takes the next byte as its second, a pair begun
+// in the last position takes the byte at the end position unless that is
+// zero; Shift-JIS 0xF0..0xFF and the byte after them become "??".
+void Reference(std::vector<unsigned char> &t, std::size_t n, bool to_euc) {
   for (std::size_t i = 0; i < n;) {
-    if (t[i] < 0xA1) {
+    const int b = t[i];
+    const bool pair = to_euc ? (b >= 0x81 && b <= 0x9F) || b >= 0xE0 : b >= 0xA1;
+    if (!pair) {
       ++i;
       continue;
     }
-    if (i + 1 == n && t[n] == 0) break;
-    int l = t[i], tr = t[i + 1];
-    Conv_EUC_To_ShiftJIS_Char(&l, &tr);
-    t[i] = static_cast<unsigned char>(l);
-    t[i + 1] = static_cast<unsigned char>(tr);
+    const bool lone = i + 1 == n && t[n] == 0;
+    if (to_euc && b >= 0xF0) {
+      t[i] = '?';
+      if (!lone) t[i + 1] = '?';
+    } else if (!lone) {
+      int l = t[i], tr = t[i + 1];
+      if (to_euc)
+        Conv_ShiftJIS_To_EUC_Char(&l, &tr);
+      else
+        Conv_EUC_To_ShiftJIS_Char(&l, &tr);
+      t[i] = static_cast<unsigned char>(l);
+      t[i + 1] = static_cast<unsigned char>(tr);
+    }
     i += 2;
   }
 }
 
-constexpr EucLoop kEucLoops[] = {EucLoop::kBytes, EucLoop::kSse2, EucLoop::kAvx2};
+constexpr StrLoop kStrLoops[] = {StrLoop::kBytes, StrLoop::kSse2, StrLoop::kAvx2};
 
-const char *LoopName(EucLoop loop) {
-  return loop == EucLoop::kBytes ? "bytes" : loop == EucLoop::kSse2 ? "sse2" : "avx2";
+const char *LoopName(StrLoop loop) {
+  return loop == StrLoop::kBytes ? "bytes" : loop == StrLoop::kSse2 ? "sse2" : "avx2";
+}
+
+bool ConvertUsing(StrLoop loop, bool to_euc, unsigned char *start, unsigned char *end) {
+  return to_euc ? ShiftJisToEucStrUsing(loop, start, end) : EucToShiftJisStrUsing(loop, start, end);
 }
 
 // Converts text[0, n) (text[n] standing at the end position) through loop,
 // placed `offset` bytes into an exact buffer, and compares with the
 // reference. Returns false when the loop is missing here.
-bool CheckLoop(EucLoop loop, const std::vector<unsigned char> &text, std::size_t n, std::size_t offset,
-               const char *what) {
+bool CheckLoop(StrLoop loop, bool to_euc, const std::vector<unsigned char> &text, std::size_t n,
+               std::size_t offset, const char *what) {
   ExactBuffer<> b(offset + n + 1);
   std::memcpy(b.data() + offset, text.data(), n + 1);
   unsigned char *start = b.data() + offset;
-  if (!EucToShiftJisStrUsing(loop, start, start + n)) return false;
+  if (!ConvertUsing(loop, to_euc, start, start + n)) return false;
   std::vector<unsigned char> expected(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n) + 1);
-  EucReference(expected, n);
+  Reference(expected, n, to_euc);
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), start))
-      << what << ", loop " << LoopName(loop) << ", length " << n << ", offset " << offset;
+      << what << (to_euc ? ", Shift-JIS to EUC" : ", EUC to Shift-JIS") << ", loop " << LoopName(loop)
+      << ", length " << n << ", offset " << offset;
   return true;
 }
 
-// Random text of one of several mixes: any bytes; EUC-like text with ASCII
-// words, 0x8E kana and stray bytes 0x80..0xA0; long runs of high bytes with
-// rare breaks, so that runs of odd and even length cross the 64-byte blocks.
-std::vector<unsigned char> MixedText(std::mt19937 &rng, std::size_t n, int mix) {
+// Random text of one of several mixes: any bytes; text of the source
+// coding with ASCII words, single high bytes (EUC 0x8E kana and 0x80..0xA0;
+// Shift-JIS half-width kana, 0x80, 0xA0, 0xF0..0xFF); long runs of pair
+// bytes with rare breaks, so that runs of odd and even length cross the
+// 64-byte blocks.
+std::vector<unsigned char> MixedText(std::mt19937 &rng, std::size_t n, int mix, bool sjis) {
   std::vector<unsigned char> t;
+  auto lead = [&](unsigned r) {
+    if (!sjis) return static_cast<unsigned char>(0xA1 + r % 94);
+    return static_cast<unsigned char>(r % 2 ? 0x81 + r / 2 % 31 : 0xE0 + r / 2 % 16);
+  };
   while (t.size() < n + 1) {
     const auto r = static_cast<unsigned>(rng());
     switch (mix) {
@@ -183,20 +205,21 @@ std::vector<unsigned char> MixedText(std::mt19937 &rng, std::size_t n, int mix) 
         break;
       case 1:
         if (r % 8 < 3) {
-          t.push_back(static_cast<unsigned char>(0xA1 + r / 8 % 94));
-          t.push_back(static_cast<unsigned char>(0xA1 + r / 1024 % 94));
+          t.push_back(lead(r / 8));
+          t.push_back(sjis ? static_cast<unsigned char>(0x40 + r / 2048 % 0xBD)
+                           : static_cast<unsigned char>(0xA1 + r / 2048 % 94));
         } else if (r % 8 < 6) {
           t.push_back(static_cast<unsigned char>(0x20 + r / 8 % 0x5F));
         } else if (r % 8 == 6) {
-          t.push_back(0x8E);
+          if (!sjis) t.push_back(0x8E);
           t.push_back(static_cast<unsigned char>(0xA1 + r / 8 % 63));
         } else {
-          t.push_back(static_cast<unsigned char>(0x80 + r / 8 % 0x21));
+          static const unsigned char sjis_singles[] = {0x80, 0xA0, 0xF0, 0xFC, 0xFF, 0xDF};
+          t.push_back(sjis ? sjis_singles[r / 8 % 6] : static_cast<unsigned char>(0x80 + r / 8 % 0x21));
         }
         break;
       default:
-        t.push_back(r % 29 == 0 ? static_cast<unsigned char>(r / 29 % 0xA1)
-                                : static_cast<unsigned char>(0xA1 + r / 29 % 95));
+        t.push_back(r % 29 == 0 ? static_cast<unsigned char>(r / 29 % 0x81) : lead(r / 29));
         break;
     }
   }
@@ -204,19 +227,20 @@ std::vector<unsigned char> MixedText(std::mt19937 &rng, std::size_t n, int mix) 
   return t;
 }
 
-TEST(EucLoops, AgreeWithTheCharacterRoutineAtEveryLength) {
+TEST(StrLoops, AgreeWithTheCharacterRoutinesAtEveryLength) {
   std::mt19937 rng(6);
-  for (std::size_t n = 0; n <= 300; ++n)
-    for (int rep = 0; rep < 24; ++rep) {
-      auto text = MixedText(rng, n, rep % 3);
-      if (rep % 2 == 0) text[n] = 0;  // the caller's terminator at the end position
-      const std::size_t offset = rng() % 64;
-      for (EucLoop loop : kEucLoops) CheckLoop(loop, text, n, offset, "mixed text");
-      if (HasFailure()) return;
-    }
+  for (bool to_euc : {false, true})
+    for (std::size_t n = 0; n <= 300; ++n)
+      for (int rep = 0; rep < 24; ++rep) {
+        auto text = MixedText(rng, n, rep % 3, to_euc);
+        if (rep % 2 == 0) text[n] = 0;  // the caller's terminator at the end position
+        const std::size_t offset = rng() % 64;
+        for (StrLoop loop : kStrLoops) CheckLoop(loop, to_euc, text, n, offset, "mixed text");
+        if (HasFailure()) return;
+      }
 }
 
-TEST(EucLoops, ByteLoopEverywhereVectorsOnX8664) {
+TEST(StrLoops, ByteLoopEverywhereVectorsOnX8664) {
   // 50 times あ (EUC A4 A2, Shift-JIS 82 A0), long enough for the blocks.
   std::vector<unsigned char> euc, sjis;
   for (int i = 0; i < 50; ++i) {
@@ -225,64 +249,81 @@ TEST(EucLoops, ByteLoopEverywhereVectorsOnX8664) {
   }
   euc.push_back(0);
   sjis.push_back(0);
-  auto converts = [&](EucLoop loop) {
-    auto t = euc;
-    const bool present = EucToShiftJisStrUsing(loop, t.data(), t.data() + 100);
-    EXPECT_EQ(t, present ? sjis : euc) << LoopName(loop);
+  auto converts = [&](StrLoop loop, bool to_euc) {
+    auto t = to_euc ? sjis : euc;
+    const bool present = ConvertUsing(loop, to_euc, t.data(), t.data() + 100);
+    EXPECT_EQ(t, present != to_euc ? sjis : euc) << LoopName(loop);
     return present;
   };
-  EXPECT_TRUE(converts(EucLoop::kBytes));
+  EXPECT_TRUE(converts(StrLoop::kBytes, false));
+  EXPECT_TRUE(converts(StrLoop::kBytes, true));
 #if defined(__x86_64__)
-  EXPECT_TRUE(converts(EucLoop::kSse2));
+  EXPECT_TRUE(converts(StrLoop::kSse2, false));
 #else
-  EXPECT_FALSE(converts(EucLoop::kSse2));
+  EXPECT_FALSE(converts(StrLoop::kSse2, false));
 #endif
-  converts(EucLoop::kAvx2);  // present when the CPU has it
+  EXPECT_FALSE(converts(StrLoop::kSse2, true));
+  // Present when the CPU has it.
+  converts(StrLoop::kAvx2, false);
+  converts(StrLoop::kAvx2, true);
 }
 
-TEST(EucLoops, PairsBeginningAtEveryPositionOfABlock) {
-  // A run of high bytes of every length from 1 to 130 behind a prefix of
+TEST(StrLoops, PairsBeginningAtEveryPositionOfABlock) {
+  // A run of pair bytes of every length from 1 to 130 behind a prefix of
   // 0..64 ASCII bytes, so that pairs straddle each block boundary, and the
-  // run ends at the end position or before a low byte.
-  for (std::size_t prefix = 0; prefix <= 64; ++prefix)
-    for (std::size_t run = 1; run <= 130; ++run)
-      for (int tail = 0; tail < 3; ++tail) {
-        std::vector<unsigned char> text(prefix, 'a');
-        for (std::size_t i = 0; i < run; ++i) text.push_back(static_cast<unsigned char>(0xA1 + (i * 7 + run) % 95));
-        if (tail == 1) text.push_back('b');
-        if (tail == 2) text.insert(text.end(), {0x8E, 0x41, 0xB0});
-        const std::size_t n = text.size();
-        text.push_back(tail == 0 ? 0 : 0xA2);
-        for (EucLoop loop : kEucLoops) CheckLoop(loop, text, n, prefix % 7, "runs");
-        if (HasFailure()) return;
-      }
+  // run ends at the end position or before other bytes.
+  for (bool to_euc : {false, true})
+    for (std::size_t prefix = 0; prefix <= 64; ++prefix)
+      for (std::size_t run = 1; run <= 130; ++run)
+        for (int tail = 0; tail < 3; ++tail) {
+          std::vector<unsigned char> text(prefix, 'a');
+          for (std::size_t i = 0; i < run; ++i) {
+            const std::size_t k = i * 7 + run;
+            text.push_back(static_cast<unsigned char>(to_euc ? (k % 3 ? 0x81 + k % 31 : 0xE0 + k % 32)
+                                                             : 0xA1 + k % 95));
+          }
+          if (tail == 1) text.push_back('b');
+          if (tail == 2) text.insert(text.end(), {0x8E, 0x41, 0xB0});
+          const std::size_t n = text.size();
+          text.push_back(tail == 0 ? 0 : 0xA2);
+          for (StrLoop loop : kStrLoops) CheckLoop(loop, to_euc, text, n, prefix % 7, "runs");
+          if (HasFailure()) return;
+        }
 }
 
-TEST(EucLoops, EveryLeadWithEverySecondByte) {
-  // All 95 x 256 pairs, in both phases relative to the blocks.
-  for (int phase = 0; phase < 2; ++phase) {
-    std::vector<unsigned char> text(static_cast<std::size_t>(phase), 'x');
-    for (int lead = 0xA1; lead <= 0xFF; ++lead)
-      for (int trail = 0; trail < 256; ++trail) {
-        text.push_back(static_cast<unsigned char>(lead));
-        text.push_back(static_cast<unsigned char>(trail));
+TEST(StrLoops, EveryLeadWithEverySecondByte) {
+  // Every first byte of the pair class with all 256 second bytes, in both
+  // phases relative to the blocks.
+  for (bool to_euc : {false, true})
+    for (int phase = 0; phase < 2; ++phase) {
+      std::vector<unsigned char> text(static_cast<std::size_t>(phase), 'x');
+      for (int lead = 0x81; lead <= 0xFF; ++lead) {
+        if (to_euc ? lead > 0x9F && lead < 0xE0 : lead < 0xA1) continue;
+        for (int trail = 0; trail < 256; ++trail) {
+          text.push_back(static_cast<unsigned char>(lead));
+          text.push_back(static_cast<unsigned char>(trail));
+        }
       }
-    const std::size_t n = text.size();
-    text.push_back(0);
-    for (EucLoop loop : kEucLoops) CheckLoop(loop, text, n, 0, "all pairs");
-  }
+      const std::size_t n = text.size();
+      text.push_back(0);
+      for (StrLoop loop : kStrLoops) CheckLoop(loop, to_euc, text, n, 0, "all pairs");
+    }
 }
 
-TEST(EucLoops, TheFastestLoopIsTheExportedOne) {
+TEST(StrLoops, TheFastestLoopIsTheExportedOne) {
   std::mt19937 rng(7);
-  for (int rep = 0; rep < 200; ++rep) {
-    const std::size_t n = rng() % 2000;
-    auto text = MixedText(rng, n, rep % 3);
-    auto a = text, b = text;
-    Conv_EUC_To_ShiftJIS_Str(a.data(), a.data() + n);
-    EucReference(b, n);
-    ASSERT_EQ(a, b) << "length " << n;
-  }
+  for (bool to_euc : {false, true})
+    for (int rep = 0; rep < 200; ++rep) {
+      const std::size_t n = rng() % 2000;
+      auto text = MixedText(rng, n, rep % 3, to_euc);
+      auto a = text, b = text;
+      if (to_euc)
+        Conv_ShiftJIS_To_EUC_Str(a.data(), a.data() + n);
+      else
+        Conv_EUC_To_ShiftJIS_Str(a.data(), a.data() + n);
+      Reference(b, n, to_euc);
+      ASSERT_EQ(a, b) << "length " << n;
+    }
 }
 
 }  // namespace

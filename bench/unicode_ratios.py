@@ -5,6 +5,10 @@ one run:
 
     bench_unicode --benchmark_format=json --benchmark_out=u.json
     python3 bench/unicode_ratios.py u.json
+
+On a busy machine add --benchmark_enable_random_interleaving=true
+--benchmark_repetitions=3 so that the library and its peers share the same
+conditions; the medians are used then.
 """
 import json
 import re
@@ -19,6 +23,10 @@ def main():
     rate = {}
     for r in runs:
         if r.get("error_occurred") or "bytes_per_second" not in r:
+            continue
+        if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "median":
+            continue
+        if r.get("run_type") == "iteration" and r.get("repetitions", 1) > 1:
             continue
         m = re.match(r"BM_(\w+?)/(\d+)/(\d+)", r["name"])
         if m:

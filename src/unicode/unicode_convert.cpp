@@ -112,23 +112,58 @@ constexpr Big5Columns kBig5 {};
 // The index with first row 0xA1 of a GB or KS pair (IndexGB, IndexKS) and
 // of a Big5 pair (IndexBig5), for a lead byte of 0xA1 or more.
 struct EucIndex {
+  static constexpr int kCells = 94;
+  static constexpr int Cell(int t) { return t >= 0xA1 ? t - 0xA1 : -1; }
+  static constexpr int kLastLead = 0xFF;
   static std::size_t Of(unsigned lead, unsigned trail) {
     if (trail < 0xA1) return 0;
     return 94 * (lead - 0xA1) + (trail - 0xA1);
   }
+  static int Shared(int i) { return i; }
 };
 struct Big5Index {
+  static constexpr int kCells = 157;
+  static constexpr int Cell(int t) { return kBig5.column[t]; }
+  static constexpr int kLastLead = 0xFE;
   // 0xC6D8 shares the cell of 0xB5DB.
-  static constexpr std::size_t kC6D8 = 157 * (0xC6 - 0xA1) + (0xD8 - 0xA1 + 63);
-  static constexpr std::size_t kB5DB = 157 * (0xB5 - 0xA1) + (0xDB - 0xA1 + 63);
+  static constexpr int kC6D8 = 157 * (0xC6 - 0xA1) + (0xD8 - 0xA1 + 63);
+  static constexpr int kB5DB = 157 * (0xB5 - 0xA1) + (0xDB - 0xA1 + 63);
   static std::size_t Of(unsigned lead, unsigned trail) {
     int column = kBig5.column[trail];
     if (lead > 0xFE || column < 0)
       return static_cast<std::size_t>(IndexBig5(static_cast<int>(lead), static_cast<int>(trail), 0xA1));
-    std::size_t i = 157 * (lead - 0xA1) + static_cast<std::size_t>(column);
-    return i == kC6D8 ? kB5DB : i;
+    auto i = static_cast<int>(157 * (lead - 0xA1)) + column;
+    return static_cast<std::size_t>(Shared(i));
+  }
+  static int Shared(int i) { return i == kC6D8 ? kB5DB : i; }
+};
+
+// The cells of a pair as two byte lookups: the first cell of the lead
+// byte's row plus the cell of the trail byte, negative when either byte is
+// outside the common form (the whole index routine decides then).
+template <typename Index>
+struct PairCells {
+  static constexpr int kNone = -(1 << 24);
+  int row[256];
+  int cell[256];
+  constexpr PairCells() : row(), cell() {
+    for (int b = 0; b < 256; ++b) {
+      row[b] = b >= 0xA1 && b <= Index::kLastLead ? Index::kCells * (b - 0xA1) : kNone;
+      cell[b] = Index::Cell(b) >= 0 ? Index::Cell(b) : kNone;
+    }
   }
 };
+template <typename Index>
+constexpr PairCells<Index> kPairCells {};
+
+// The unit of the pair (lead, trail), lead 0xA1 or more.
+template <typename Index>
+unsigned short PairUnit(unsigned lead, unsigned trail, UnitTable table) {
+  const int i = kPairCells<Index>.row[lead] + kPairCells<Index>.cell[trail];
+  if (static_cast<std::size_t>(static_cast<unsigned>(i)) < table.entries)
+    return static_cast<unsigned short>(LoadEntry(table.view + 2 * static_cast<unsigned>(Index::Shared(i))));
+  return table[Index::Of(lead, trail)];
+}
 
 // The table way of the GB, Big5 and KS codings over s[0..n). A byte of
 // 0xA1 or more starts a character with the byte after it; every other byte
@@ -147,7 +182,7 @@ std::size_t TableToUnicode(const unsigned char *s, std::size_t n, unsigned short
         const std::size_t pairs = (n - i) / 2 < capacity - w ? (n - i) / 2 : capacity - w;
         const std::size_t stop = i + 2 * pairs;
         do {
-          d[w++] = table[Index::Of(b, s[i + 1])];
+          d[w++] = PairUnit<Index>(b, s[i + 1], table);
           i += 2;
         } while (i < stop && (b = s[i]) >= 0xA1);
       } else {

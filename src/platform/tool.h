@@ -11,4 +11,7 @@ void SetStandardStreamsBinary();
 // True when standard error is a terminal (for progress reports).
 bool StandardErrorIsTerminal();
 
+// True when standard output is a terminal (text for the eye, not a pipe).
+bool StandardOutputIsTerminal();
+
 }  // namespace qz::platform::tool

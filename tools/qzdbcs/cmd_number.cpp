@@ -17,7 +17,7 @@
 #include "command.h"
 #include "common.h"
 #include "qzdbcs32.h"
-#include "terminal.h"
+#include "platform/tool.h"
 
 namespace qzdbcs {
 namespace {
@@ -61,7 +61,7 @@ void Print(int coding, const char *bytes, int length, const WordsOptions &opt) {
   if (opt.hex) {
     for (int i = 0; i < length; ++i)
       std::printf(i ? " %02X" : "%02X", static_cast<unsigned char>(bytes[i]));
-  } else if (opt.utf8 || (!opt.raw && StandardOutputIsTerminal())) {
+  } else if (opt.utf8 || (!opt.raw && qz::platform::tool::StandardOutputIsTerminal())) {
     std::string text = ToUtf8(coding, bytes, length);
     std::fwrite(text.data(), 1, text.size(), stdout);
   } else {

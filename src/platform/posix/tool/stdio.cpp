@@ -9,4 +9,6 @@ void SetStandardStreamsBinary() {}
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
+
 }  // namespace qz::platform::tool

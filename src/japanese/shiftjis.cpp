@@ -284,18 +284,28 @@ QZ_AVX2 inline __m256i ByteBefore32(__m256i cur, __m256i prev) {
   return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 15);
 }
 
+// The constants of EucToSjisBytes32, made once per call: hidden from the
+// optimizer so that it keeps them in registers or on the stack instead of
+// building them again inside the loop.
+struct EucConsts32 {
+  __m256i c30, c70, cDE, c7F, c20, c9E;
+};
+QZ_AVX2 inline EucConsts32 MakeEucConsts32() {
+  EucConsts32 k{_mm256_set1_epi8(0x30), _mm256_set1_epi8(0x70), _mm256_set1_epi8(static_cast<char>(0xDE)),
+                _mm256_set1_epi8(0x7F), _mm256_set1_epi8(0x20), _mm256_set1_epi8(static_cast<char>(0x9E))};
+  __asm__("" : "+x"(k.c30), "+x"(k.c70), "+x"(k.cDE), "+x"(k.c7F), "+x"(k.c20), "+x"(k.c9E));
+  return k;
+}
+
 // EucToSjisBytes16 on 32 bytes; the blends look at bit 7 only, and shifting
 // 16-bit lanes left by 7 brings each byte's bit 0 there.
-QZ_AVX2 inline __m256i EucToSjisBytes32(__m256i v, __m256i lead, __m256i before) {
-  const __m256i l = _mm256_add_epi8(
-      _mm256_avg_epu8(v, _mm256_setzero_si256()),
-      _mm256_blendv_epi8(_mm256_set1_epi8(0x30), _mm256_set1_epi8(0x70),
-                         _mm256_cmpgt_epi8(v, _mm256_set1_epi8(static_cast<char>(0xDE)))));
-  const __m256i j = _mm256_and_si256(v, _mm256_set1_epi8(0x7F));
-  const __m256i t1 = _mm256_blendv_epi8(_mm256_add_epi8(j, _mm256_set1_epi8(0x7F)),
-                                        _mm256_add_epi8(j, _mm256_set1_epi8(0x20)),
+QZ_AVX2 inline __m256i EucToSjisBytes32(const EucConsts32 &k, __m256i v, __m256i lead, __m256i before) {
+  const __m256i l = _mm256_add_epi8(_mm256_avg_epu8(v, _mm256_setzero_si256()),
+                                    _mm256_blendv_epi8(k.c30, k.c70, _mm256_cmpgt_epi8(v, k.cDE)));
+  const __m256i j = _mm256_and_si256(v, k.c7F);
+  const __m256i t1 = _mm256_blendv_epi8(_mm256_add_epi8(j, k.c7F), _mm256_add_epi8(j, k.c20),
                                         _mm256_slli_epi16(before, 7));
-  const __m256i t = _mm256_add_epi8(t1, _mm256_cmpgt_epi8(t1, _mm256_set1_epi8(static_cast<char>(0x9E))));
+  const __m256i t = _mm256_add_epi8(t1, _mm256_cmpgt_epi8(t1, k.c9E));
   return _mm256_blendv_epi8(_mm256_blendv_epi8(v, t, before), l, lead);
 }
 
@@ -310,6 +320,7 @@ QZ_AVX2 unsigned char *EucToSjisBlocksAvx2(unsigned char *p, const unsigned char
   const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
   const __m256i spread0 = _mm256_setr_epi64x(0, 0x0101010101010101ll, 0x0202020202020202ll, 0x0303030303030303ll);
   const __m256i spread1 = _mm256_add_epi8(spread0, _mm256_set1_epi8(4));
+  const EucConsts32 k = MakeEucConsts32();
   while (end - p > 64) {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
@@ -326,9 +337,9 @@ QZ_AVX2 unsigned char *EucToSjisBlocksAvx2(unsigned char *p, const unsigned char
     const __m256i firsts0 = _mm256_and_si256(lead0, v0);
     const __m256i firsts1 = _mm256_and_si256(lead1, v1);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(p),
-                        EucToSjisBytes32(v0, lead0, ByteBefore32(firsts0, prev_firsts)));
+                        EucToSjisBytes32(k, v0, lead0, ByteBefore32(firsts0, prev_firsts)));
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + 32),
-                        EucToSjisBytes32(v1, lead1, ByteBefore32(firsts1, firsts0)));
+                        EucToSjisBytes32(k, v1, lead1, ByteBefore32(firsts1, firsts0)));
     prev_firsts = firsts1;
     carry = leads >> 63;
     p += 64;

@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::size_t room = in.Byte();
   const std::size_t n = in.rest_size();
   CheckStrings(in.rest(), n, end_byte);
-  CheckStrLoops(in.rest(), n, end_byte);
+  CheckLoops(in.rest(), n, end_byte);
   const std::size_t limit_at = room == 255 ? 2 * n : (room * n) / 128;
   CheckKana(in.rest(), n, limit_at, end_byte);
   return 0;

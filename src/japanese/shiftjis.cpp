@@ -22,14 +22,21 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-// 32-byte vectors where the compiler can build them for a CPU found to
-// have them at run time.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// On x86 (64- and 32-bit) the string loops have 16-byte (SSE2) and 32-byte
+// (AVX2) forms, built for those instruction sets whatever the compiler's
+// baseline and used when the CPU is found to have them at run time.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
-#define QZ_JA_AVX2 1
+#define QZ_JA_X86 1
+#define QZ_SSE2 __attribute__((target("sse2")))
+#define QZ_AVX2 __attribute__((target("avx2")))
+// The vector loops' entry points align the stack for their spills
+// themselves: 32-bit Windows callers guarantee only 4 bytes.
+#if defined(__i386__)
+#define QZ_VECTOR_ENTRY __attribute__((force_align_arg_pointer))
+#else
+#define QZ_VECTOR_ENTRY
+#endif
 #endif
 
 #include "japanese/japanese.h"
@@ -184,7 +191,7 @@ constexpr std::uint64_t PairStarts(std::uint64_t firsts, std::uint64_t carry) {
   return ((h ^ odd_runs) & kEvenBits) | (odd_runs & ~kEvenBits);
 }
 
-#if defined(__SSE2__)
+#if defined(QZ_JA_X86)
 // EUC -> Shift-JIS on vectors of bytes, for a block whose pair starts are
 // known (PairStarts). With lead the mask of the pair starts and before
 // the byte preceding each byte where that one is a pair start (zero
@@ -207,17 +214,17 @@ constexpr std::array<std::uint64_t, 256> MakeByteMasks() {
 }
 constexpr std::array<std::uint64_t, 256> kByteMasks = MakeByteMasks();
 
-inline __m128i ExpandBits16(unsigned bits) {
+QZ_SSE2 inline __m128i ExpandBits16(unsigned bits) {
   return _mm_set_epi64x(static_cast<long long>(kByteMasks[bits >> 8 & 0xFFu]),
                         static_cast<long long>(kByteMasks[bits & 0xFFu]));
 }
 
 // The sixteen bytes before each byte of cur: prev's last byte, then cur's.
-inline __m128i ByteBefore16(__m128i cur, __m128i prev) {
+QZ_SSE2 inline __m128i ByteBefore16(__m128i cur, __m128i prev) {
   return _mm_or_si128(_mm_slli_si128(cur, 1), _mm_srli_si128(prev, 15));
 }
 
-inline __m128i EucToSjisBytes16(__m128i v, __m128i lead, __m128i before) {
+QZ_SSE2 inline __m128i EucToSjisBytes16(__m128i v, __m128i lead, __m128i before) {
   const __m128i zero = _mm_setzero_si128();
   __m128i l = _mm_avg_epu8(v, zero);
   l = _mm_add_epi8(l, _mm_or_si128(_mm_set1_epi8(0x30),
@@ -234,14 +241,14 @@ inline __m128i EucToSjisBytes16(__m128i v, __m128i lead, __m128i before) {
 }
 
 // Bit i set when byte i is 0xA1 or above.
-inline unsigned HighMask16(__m128i v) {
+QZ_SSE2 inline unsigned HighMask16(__m128i v) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x21))));
 }
 
 // Converts 64-byte blocks from p while more than 64 bytes are left, so that
 // a pair begun in a block's last byte ends before the end position. Returns
 // the position where the byte loop goes on, at the start of a unit.
-unsigned char *EucToSjisBlocksSse2(unsigned char *p, const unsigned char *end) {
+QZ_SSE2 QZ_VECTOR_ENTRY unsigned char *EucToSjisBlocksSse2(unsigned char *p, const unsigned char *end) {
   std::uint64_t carry = 0;
   __m128i prev_firsts = _mm_setzero_si128();  // the pair starts' bytes, zero elsewhere
   while (end - p > 64) {
@@ -274,10 +281,6 @@ unsigned char *EucToSjisBlocksSse2(unsigned char *p, const unsigned char *end) {
   }
   return p;
 }
-#endif
-
-#if defined(QZ_JA_AVX2)
-#define QZ_AVX2 __attribute__((target("avx2")))
 
 // The 32 bytes before each byte of cur: prev's last byte, then cur's.
 QZ_AVX2 inline __m256i ByteBefore32(__m256i cur, __m256i prev) {
@@ -314,7 +317,7 @@ QZ_AVX2 inline std::uint32_t HighMask32(__m256i v) {
 }
 
 // EucToSjisBlocksSse2 with 32-byte vectors.
-QZ_AVX2 unsigned char *EucToSjisBlocksAvx2(unsigned char *p, const unsigned char *end) {
+QZ_AVX2 QZ_VECTOR_ENTRY unsigned char *EucToSjisBlocksAvx2(unsigned char *p, const unsigned char *end) {
   std::uint64_t carry = 0;
   __m256i prev_firsts = _mm256_setzero_si256();
   const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
@@ -352,9 +355,14 @@ QZ_AVX2 unsigned char *EucToSjisBlocksAvx2(unsigned char *p, const unsigned char
   return p;
 }
 
-bool CpuHasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
+// The vector loops this CPU can run: 0 none, 1 SSE2, 2 AVX2 as well.
+int CpuVectors() {
+  static const int level = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") != 0) return 2;
+    return __builtin_cpu_supports("sse2") != 0 ? 1 : 0;
+  }();
+  return level;
 }
 #endif
 
@@ -507,7 +515,7 @@ int KanaWalkRoomy(unsigned char *start, unsigned char *end, std::size_t growth) 
   return static_cast<int>(n + growth);
 }
 
-#if defined(QZ_JA_AVX2)
+#if defined(QZ_JA_X86)
 // Bytes of v from lo to lo + span (unsigned).
 QZ_AVX2 inline __m256i InRange32(__m256i v, int lo, int span) {
   const __m256i u = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(lo)));
@@ -551,7 +559,7 @@ QZ_AVX2 inline __m256i SjisToEucBytes32(__m256i v, __m256i after, __m256i lead, 
 // a pair begun in a block's last byte ends before the end position and the
 // byte after each block can be read. Returns the position where the byte
 // loop goes on, at the start of a unit.
-QZ_AVX2 unsigned char *SjisToEucBlocksAvx2(unsigned char *p, const unsigned char *end) {
+QZ_AVX2 QZ_VECTOR_ENTRY unsigned char *SjisToEucBlocksAvx2(unsigned char *p, const unsigned char *end) {
   std::uint64_t carry = 0;
   __m256i prev_firsts = _mm256_setzero_si256();
   const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
@@ -663,9 +671,8 @@ void Conv_EUC_To_ShiftJIS_Char(int *lead, int *trail) { EucToSjis(*lead, *trail)
 
 void Conv_ShiftJIS_To_EUC_Str(unsigned char *start, unsigned char *end) {
   if (end <= start) return;
-#if defined(QZ_JA_AVX2)
-  static const bool avx2 = CpuHasAvx2();
-  if (avx2) {
+#if defined(QZ_JA_X86)
+  if (CpuVectors() >= 2) {
     SjisToEucBytes(SjisToEucBlocksAvx2(start, end), end);
     return;
   }
@@ -675,18 +682,18 @@ void Conv_ShiftJIS_To_EUC_Str(unsigned char *start, unsigned char *end) {
 
 void Conv_EUC_To_ShiftJIS_Str(unsigned char *start, unsigned char *end) {
   if (end <= start) return;
-#if defined(QZ_JA_AVX2)
-  static const bool avx2 = CpuHasAvx2();
-  if (avx2) {
+#if defined(QZ_JA_X86)
+  const int vectors = CpuVectors();
+  if (vectors >= 2) {
     EucToSjisBytes(EucToSjisBlocksAvx2(start, end), end);
     return;
   }
+  if (vectors == 1) {
+    EucToSjisBytes(EucToSjisBlocksSse2(start, end), end);
+    return;
+  }
 #endif
-#if defined(__SSE2__)
-  EucToSjisBytes(EucToSjisBlocksSse2(start, end), end);
-#else
   EucToSjisBytes(start, end);
-#endif
 }
 
 int Conv_ShiftJIS_To_EUC_Str2(unsigned char *start, unsigned char *end, unsigned char *limit) {
@@ -706,15 +713,16 @@ bool EucToShiftJisStrUsing(StrLoop loop, unsigned char *start, unsigned char *en
       if (end > start) EucToSjisBytes(start, end);
       return true;
     case StrLoop::kSse2:
-#if defined(__SSE2__)
+#if defined(QZ_JA_X86)
+      if (CpuVectors() < 1) return false;
       if (end > start) EucToSjisBytes(EucToSjisBlocksSse2(start, end), end);
       return true;
 #else
       return false;
 #endif
     case StrLoop::kAvx2:
-#if defined(QZ_JA_AVX2)
-      if (!CpuHasAvx2()) return false;
+#if defined(QZ_JA_X86)
+      if (CpuVectors() < 2) return false;
       if (end > start) EucToSjisBytes(EucToSjisBlocksAvx2(start, end), end);
       return true;
 #else
@@ -732,8 +740,8 @@ bool ShiftJisToEucStrUsing(StrLoop loop, unsigned char *start, unsigned char *en
     case StrLoop::kSse2:
       return false;
     case StrLoop::kAvx2:
-#if defined(QZ_JA_AVX2)
-      if (!CpuHasAvx2()) return false;
+#if defined(QZ_JA_X86)
+      if (CpuVectors() < 2) return false;
       if (end > start) SjisToEucBytes(SjisToEucBlocksAvx2(start, end), end);
       return true;
 #else

@@ -240,7 +240,7 @@ TEST(StrLoops, AgreeWithTheCharacterRoutinesAtEveryLength) {
       }
 }
 
-TEST(StrLoops, ByteLoopEverywhereVectorsOnX8664) {
+TEST(StrLoops, ByteLoopEverywhereVectorsOnX86) {
   // 50 times あ (EUC A4 A2, Shift-JIS 82 A0), long enough for the blocks.
   std::vector<unsigned char> euc, sjis;
   for (int i = 0; i < 50; ++i) {
@@ -257,7 +257,7 @@ TEST(StrLoops, ByteLoopEverywhereVectorsOnX8664) {
   };
   EXPECT_TRUE(converts(StrLoop::kBytes, false));
   EXPECT_TRUE(converts(StrLoop::kBytes, true));
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
   EXPECT_TRUE(converts(StrLoop::kSse2, false));
 #else
   EXPECT_FALSE(converts(StrLoop::kSse2, false));

@@ -40,17 +40,31 @@ holds its code; with several, an entry; with none, the Big5 white square
 GB 2312 encodes, else the character itself, else the GB white square
 0xA1F5.
 
-Context rules are learnt from the phrases: every phrase gives, for each
-character with several forms, an example (previous character, next
-character, the form the phrase has). For each such character a decision
-list is built greedily: the rule (previous or next character, candidate)
-that fixes the most examples still undecided, less those it breaks that
-candidate 1 had right, is taken while that gain is at least
---min-gain. Entries are then ordered by the total gain of their rules and
-rules are dropped, least worth first, until the candidate area fits.
+Context rules are learnt from the phrases, each phrase counted once and
+only its inner positions used: every phrase gives, for each character with
+several forms, an example (previous character, next character, the form
+the phrase has). For each such character:
+  1. rules are chosen greedily: the rule (previous or next character,
+     candidate) that fixes the most examples still undecided, less those it
+     breaks that candidate 1 had right, is taken while that gain is at
+     least --min-gain;
+  2. they are ordered by how sure their context is of its candidate (its
+     shares among the examples, drawn towards the character's own shares),
+     since where a previous-character and a next-character rule both match
+     the earlier decides; a context surest of candidate 1 gets a "keep
+     candidate 1" rule where a training example needs it against a less
+     sure rule of the other side;
+  3. rules of one candidate and side are gathered into groups wherever
+     that changes no result.
+Then, over all entries, the rules expected to gain least are dropped until
+the candidate area fits. Candidate 1 stays OpenCC's most common form: the
+phrase list holds mostly the exceptions, so its majority form is not the
+common one in running text. With --holdout N the phrases of N tenths (by a
+checksum of the phrase) are left out of all of this, for measuring.
 """
 
 import argparse
+import collections
 import os
 import struct
 import subprocess
@@ -58,7 +72,7 @@ import sys
 import tempfile
 import zlib
 
-GENERATOR_VERSION = 1
+GENERATOR_VERSION = 2
 OPENCC_DIR = "/usr/share/opencc"
 BIAS = 0x3F3F
 G2B_MAIN_WORDS = 8460
@@ -194,43 +208,129 @@ def learn_rules(examples, min_gain):
     return rules
 
 
+CONFIDENCE_SMOOTHING = 0.5
+
+
+def context_counts(examples):
+    """{(mode, context char): Counter of target indexes} over the examples."""
+    counts = {}
+    for prev, nxt, target in examples:
+        for mode, ctx in (("prev", prev), ("next", nxt)):
+            if ctx is not None and gb_code(ctx) is not None:
+                counts.setdefault((mode, ctx), collections.Counter())[target] += 1
+    return counts
+
+
+def smoothed(counts, prior, ncand):
+    """The candidate shares of a context, drawn towards the character's own
+    shares so that a context met once is not taken for certain."""
+    total = sum(counts.values())
+    n = sum(prior.values())
+    return [(counts[t] + CONFIDENCE_SMOOTHING * (prior[t] + 1) / (n + ncand)) /
+            (total + CONFIDENCE_SMOOTHING) for t in range(ncand)]
+
+
+def first_two(position, prev, nxt):
+    """The positions of the rules an example meets, earliest first."""
+    return sorted(i for i in (position.get(("prev", prev)), position.get(("next", nxt)))
+                  if i is not None)
+
+
+def ordered_rules(examples, learnt, ncand):
+    """The learnt rules ordered by confidence, with "keep candidate 1" rules.
+
+    A rule is (mode, context, candidate index, shares of its context). Only
+    a previous-character rule and a next-character rule can both match, and
+    then the earlier one decides; so the rule whose context is surer of its
+    candidate goes first. A context whose likeliest candidate is candidate
+    1 gets a rule of its own where it would otherwise leave an example it
+    decides to a less sure rule of the other side that chooses wrongly."""
+    prior = collections.Counter(t for _, _, t in examples)
+    counts = context_counts(examples)
+    chosen = {(mode, ctx): cand for mode, ctx, cand, _ in learnt}
+    rules = []
+    for (mode, ctx), c in counts.items():
+        shares = smoothed(c, prior, ncand)
+        if (mode, ctx) in chosen:
+            rules.append((mode, ctx, chosen[(mode, ctx)], shares))
+        elif max(range(ncand), key=lambda t: (shares[t], -t)) == 0:
+            rules.append((mode, ctx, 0, shares))
+    rules.sort(key=lambda r: (-r[3][r[2]], r[0], gb_code(r[1]), r[2]))
+    position = {(r[0], r[1]): i for i, r in enumerate(rules)}
+    protecting = set()
+    for prev, nxt, _ in examples:
+        met = first_two(position, prev, nxt)
+        if len(met) == 2 and rules[met[0]][2] == 0 and rules[met[1]][2] != 0:
+            protecting.add(met[0])
+    return [r for i, r in enumerate(rules) if r[2] != 0 or i in protecting]
+
+
+def rule_worth(rules, examples):
+    """What each rule is expected to gain, in examples decided rightly.
+
+    Counted on the training examples with the shares of the rule's context
+    rather than the examples' own targets, so that a rule met once is worth
+    less than one met often: an example the rule decides gains the share of
+    its candidate less the share of the candidate it would get without it;
+    an example that an earlier rule of the other side decides gains the
+    share of its candidate over candidate 1 (another neighbour, in other
+    text, might not have that earlier rule)."""
+    position = {(r[0], r[1]): i for i, r in enumerate(rules)}
+    worth = [0.0] * len(rules)
+    for prev, nxt, _ in examples:
+        met = first_two(position, prev, nxt)
+        if not met:
+            continue
+        rule = rules[met[0]]
+        fallback = rules[met[1]][2] if len(met) > 1 else 0
+        worth[met[0]] += rule[3][rule[2]] - rule[3][fallback]
+        if len(met) > 1:
+            later = rules[met[1]]
+            worth[met[1]] += later[3][later[2]] - later[3][0]
+    return worth
+
+
+def layout(rules):
+    """The rules as groups [(candidate index, mode, [contexts])] in entry order.
+
+    A rule joins an earlier group of its candidate and mode when no rule in
+    between could decide differently for the same example: rules of one
+    mode never match together, and a rule of the other mode that selects
+    the same candidate gives the same result whichever comes first."""
+    groups = []
+    for mode, ctx, cand, _ in rules:
+        barrier = -1
+        for i in range(len(groups) - 1, -1, -1):
+            if groups[i][1] != mode and groups[i][0] != cand:
+                barrier = i
+                break
+        for i in range(barrier + 1, len(groups)):
+            if groups[i][0] == cand and groups[i][1] == mode:
+                groups[i][2].append(ctx)
+                break
+        else:
+            groups.append((cand, mode, [ctx]))
+    return groups
+
+
 def encode_entry(cands, rules):
     out = bytearray()
     for f in cands:
         code = big5_code(f)
         out += bytes([(code >> 8) - 0x3F, code & 0xFF])
-    number, mode = None, None
-    for rmode, ctx, cand, _ in rules:
-        n = cand + 1
-        if n != number or (rmode == "prev" and mode == "next"):
-            out.append(n)
-            number, mode = n, "prev"
-        if rmode == "next" and mode == "prev":
+    last = None
+    for cand, mode, contexts in layout(rules):
+        if mode == "next" and last == (cand, "prev"):
             out.append(0x3D)
-            mode = "next"
-        code = gb_code(ctx)
-        out += bytes([(code >> 8) - 0x3F, code & 0xFF])
+        else:
+            out.append(cand + 1)
+            if mode == "next":
+                out.append(0x3D)
+        last = (cand, mode)
+        for ctx in contexts:
+            code = gb_code(ctx)
+            out += bytes([(code >> 8) - 0x3F, code & 0xFF])
     return bytes(out)
-
-
-def group_rules(rules):
-    """Orders a decision list so that rules of one candidate and mode sit
-    together where that changes no decision: a rule moves before an
-    earlier one when no example can meet both (two rules of the same mode
-    never can; rules of different modes always might)."""
-    ordered = []
-    for rule in rules:
-        pos = len(ordered)
-        # Move back over rules of the same mode (disjoint contexts) until
-        # one of the same group is reached.
-        j = len(ordered)
-        while j > 0 and ordered[j - 1][0] == rule[0]:
-            j -= 1
-            if ordered[j][2] == rule[2]:
-                pos = j + 1
-                break
-        ordered.insert(pos, rule)
-    return ordered
 
 
 def build(args):
@@ -256,23 +356,36 @@ def build(args):
             candidates[ch] = forms
 
     examples = examples_by_char(stp, candidates, tw, args.holdout)
-    learnt = {ch: group_rules(learn_rules(examples.get(ch, []), args.min_gain))
-              for ch in candidates}
+    learnt = {}
+    for ch in sorted(candidates, key=gb_code):
+        ex = examples.get(ch, [])
+        learnt[ch] = ordered_rules(ex, learn_rules(ex, args.min_gain), len(candidates[ch]))
+
+    def worth(ch):
+        return rule_worth(learnt[ch], examples.get(ch, []))
+
     # Entries in GB code order; the entry numbers go to the characters whose
     # rules are worth most when there are more than 255.
-    worth = sorted(candidates, key=lambda ch: (-sum(r[3] for r in learnt[ch]), gb_code(ch)))
-    chosen = set(worth[:MAX_ENTRIES])
-    entry_chars = sorted(chosen, key=gb_code)
+    by_worth = sorted(candidates, key=lambda ch: (-sum(worth(ch)), gb_code(ch)))
+    entry_chars = sorted(by_worth[:MAX_ENTRIES], key=gb_code)
 
     def total_size():
         return sum(len(encode_entry(candidates[ch], learnt[ch])) for ch in entry_chars)
 
-    # Drop the rules worth least until the candidate area fits.
-    while total_size() > CANDIDATE_BYTES:
-        ch = min((c for c in entry_chars if learnt[c]),
-                 key=lambda c: (min(r[3] for r in learnt[c]), gb_code(c)))
-        weakest = min(range(len(learnt[ch])), key=lambda i: (learnt[ch][i][3], -i))
-        del learnt[ch][weakest]
+    # Drop the rules worth least, over all entries, until the candidate area
+    # fits: each round a share of the rules still too many, the worth worked
+    # out afresh since a rule's worth depends on the rules left beside it.
+    while True:
+        size = total_size()
+        if size <= CANDIDATE_BYTES:
+            break
+        ranked = sorted((w, gb_code(ch), i, ch) for ch in entry_chars
+                        for i, w in enumerate(worth(ch)))
+        drop = {}
+        for _, _, i, ch in ranked[:((size - CANDIDATE_BYTES) // 2 + 1) * 3 // 10 + 1]:
+            drop.setdefault(ch, set()).add(i)
+        for ch, gone in drop.items():
+            learnt[ch] = [r for i, r in enumerate(learnt[ch]) if i not in gone]
 
     area = bytearray()
     offsets = []

@@ -5,13 +5,13 @@
 // The text is the simplified Chinese Vim tutor when installed (mixed
 // ASCII and hanzi), else generated mixed text, repeated to each size.
 #include <benchmark/benchmark.h>
-#include <iconv.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/peers.h"
 #include "qzdbcs32.h"
 #if __has_include(<opencc/opencc.h>)
 #include <opencc/opencc.h>
@@ -32,19 +32,9 @@ std::string ReadFile(const char *path) {
 }
 
 std::string Iconv(const std::string &in, const char *from, const char *to) {
-  iconv_t cd = iconv_open(to, from);
+  qz::platform::peers::Iconv cd(to, from);
   std::string out(in.size() * 4 + 16, '\0');
-  char *src = const_cast<char *>(in.data());
-  std::size_t left = in.size(), room = out.size();
-  char *dst = out.data();
-  while (left > 0) {
-    if (iconv(cd, &src, &left, &dst, &room) == static_cast<std::size_t>(-1)) {
-      ++src;  // skip what the coding cannot hold
-      --left;
-    }
-  }
-  iconv_close(cd);
-  out.resize(out.size() - room);
+  out.resize(cd.ConvertSkipping(in.data(), in.size(), out.data(), out.size()));
   return out;
 }
 
@@ -119,16 +109,11 @@ void BM_Memcpy(benchmark::State &state) {
 void IconvTo16(benchmark::State &state, const std::string &unit, const char *from) {
   std::string text = Repeat(unit, static_cast<std::size_t>(state.range(0)));
   std::vector<char> out(text.size() * 2 + 16);
-  iconv_t cd = iconv_open("UTF-16LE", from);
+  qz::platform::peers::Iconv cd("UTF-16LE", from);
   for (auto _ : state) {
-    char *src = text.data();
-    char *dst = out.data();
-    std::size_t left = text.size(), room = out.size();
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    iconv(cd, &src, &left, &dst, &room);
+    cd.Convert(text.data(), text.size(), out.data(), out.size());
     benchmark::DoNotOptimize(out.data());
   }
-  iconv_close(cd);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(text.size()));
 }

@@ -3,7 +3,6 @@
 // the first level, punctuation, ASCII words and line ends). Every step
 // writes into a separate buffer, as the peers do.
 #include <benchmark/benchmark.h>
-#include <iconv.h>
 
 #include <cstring>
 #include <random>
@@ -15,6 +14,7 @@
 #define QZ_HAVE_ICU 1
 #endif
 
+#include "platform/peers.h"
 #include "qzdbcs32.h"
 
 namespace {
@@ -122,25 +122,19 @@ void BM_LibraryGbToHz(benchmark::State &state) {
 
 void IconvRun(benchmark::State &state, const char *to, const char *from,
               const std::vector<unsigned char> &in) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  qz::platform::peers::Iconv cd(to, from);
+  if (!cd.ok()) {
     state.SkipWithError("iconv has no converter for this pair");
     return;
   }
   std::vector<char> out(in.size() * 2 + 16);
   for (auto _ : state) {
-    char *src = const_cast<char *>(reinterpret_cast<const char *>(in.data()));
-    std::size_t src_left = in.size();
-    char *dst = out.data();
-    std::size_t dst_left = out.size();
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1)) {
+    if (cd.Convert(in.data(), in.size(), out.data(), out.size()) < 0) {
       state.SkipWithError("iconv failed");
       break;
     }
     benchmark::DoNotOptimize(out.data());
   }
-  iconv_close(cd);
   SetBytes(state, in.size());
 }
 

@@ -10,11 +10,11 @@
 //
 // bench/unicode_ratios.py turns the JSON output into the ratios.
 #include <benchmark/benchmark.h>
-#include <iconv.h>
 
 #include <cstring>
 #include <vector>
 
+#include "platform/peers.h"
 #include "qzdbcs32.h"
 #include "unicode/unicode_table.h"
 #if __has_include(<unicode/ucnv.h>)
@@ -34,28 +34,7 @@ const CodingInfo kCodings[] = {{DBCODE_GB, "CP936", "windows-936"},
                                {DBCODE_SHIFTJIS, "CP932", "windows-932"},
                                {DBCODE_KS, "CP949", "windows-949"}};
 
-// One conversion by iconv with a descriptor kept open; false on failure.
-bool IconvConvert(iconv_t cd, const void *in, std::size_t in_len, void *out, std::size_t room) {
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  char *src = static_cast<char *>(const_cast<void *>(in));
-  char *dst = static_cast<char *>(out);
-  return iconv(cd, &src, &in_len, &dst, &room) != static_cast<std::size_t>(-1);
-}
-
-class Iconv {
- public:
-  Iconv(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
-  ~Iconv() {
-    if (ok()) iconv_close(cd_);
-  }
-  Iconv(const Iconv &) = delete;
-  Iconv &operator=(const Iconv &) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return cd_; }
-
- private:
-  iconv_t cd_;
-};
+using Iconv = qz::platform::peers::Iconv;
 
 // The coding's double-byte characters above U+2200 in code order that the
 // library's table and iconv convert to the same unit.
@@ -68,7 +47,7 @@ std::vector<unsigned char> Characters(const CodingInfo &info) {
       unsigned short u[2] = {0, 0}, peer[2] = {0, 0};
       if (DBCS2Unicode(info.coding, pair, 2, u, 1) != 1 || u[0] == 0xFFFD || u[0] <= 0x2200)
         continue;
-      if (!cd.ok() || !IconvConvert(cd.get(), pair, 2, peer, 2) || peer[0] != u[0]) continue;
+      if (!cd.ok() || cd.Convert(pair, 2, peer, 2) < 0 || peer[0] != u[0]) continue;
       chars.push_back(pair[0]);
       chars.push_back(pair[1]);
     }
@@ -148,7 +127,7 @@ void BM_ToUnicode_Iconv(benchmark::State &state) {
   Iconv cd("UTF-16LE", Info(state).iconv);
   if (!cd.ok()) return state.SkipWithError("iconv_open failed");
   for (auto _ : state) {
-    if (!IconvConvert(cd.get(), text.data(), text.size(), units.data(), units.size() * 2))
+    if (cd.Convert(text.data(), text.size(), units.data(), units.size() * 2) < 0)
       return state.SkipWithError("iconv failed");
     benchmark::ClobberMemory();
   }
@@ -198,7 +177,7 @@ void BM_FromUnicode_Iconv(benchmark::State &state) {
   Iconv cd(Info(state).iconv, "UTF-16LE");
   if (!cd.ok()) return state.SkipWithError("iconv_open failed");
   for (auto _ : state) {
-    if (!IconvConvert(cd.get(), units.data(), units.size() * 2, out.data(), out.size()))
+    if (cd.Convert(units.data(), units.size() * 2, out.data(), out.size()) < 0)
       return state.SkipWithError("iconv failed");
     benchmark::ClobberMemory();
   }

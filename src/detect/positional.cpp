@@ -12,7 +12,9 @@
 //
 // The scan looks at lead positions 0 .. len - 2 only and stops at a zero
 // byte, so nothing past the piece (or its terminator) is read.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -42,7 +44,7 @@ struct CallMode {
 
 // Trails of a GB 2312 pair that its row leaves empty (trails below 0x80 are
 // ruled out before this is asked).
-bool BreaksGBRow(unsigned lead, unsigned trail) {
+constexpr bool BreaksGBRow(unsigned lead, unsigned trail) {
   if ((lead >= 0xAA && lead <= 0xAF) || lead >= 0xF8) return true;
   switch (lead) {
     case 0xA2:
@@ -58,6 +60,22 @@ bool BreaksGBRow(unsigned lead, unsigned trail) {
     case 0xD7: return trail > 0xF9;
     default: return false;
   }
+}
+
+// The pairs that give GB verdict 0 in mode 2, one bit per trail for each
+// lead 0xA0..0xFF: a trail below 0x80, or a cell its row leaves empty. Built
+// from the rules above, so the scan tests a pair with one lookup.
+using GBCellBits = std::array<std::array<std::uint64_t, 4>, 0x60>;
+constexpr GBCellBits kGBRejected = [] {
+  GBCellBits bits{};
+  for (unsigned lead = 0xA1; lead <= 0xFF; ++lead)
+    for (unsigned trail = 0; trail <= 0xFF; ++trail)
+      if (trail < 0x80 || BreaksGBRow(lead, trail)) bits[lead - 0xA0][trail >> 6] |= 1ull << (trail & 63);
+  return bits;
+}();
+
+inline bool GBRejects(unsigned lead, unsigned trail) {
+  return ((kGBRejected[lead - 0xA0][trail >> 6] >> (trail & 63)) & 1) != 0;
 }
 
 // Trails of the 0xA1 symbols (and Big5 box pieces) whose repetition makes a
@@ -81,8 +99,10 @@ void CountUp(int &counter) {
 // any other byte stands alone.
 bool IsPairAt(const unsigned char *s, std::size_t p) { return s[p] > 0xA0 && s[p + 1] >= 0x40; }
 
-int JudgeGB(const unsigned char *s, std::size_t len, CallMode mode, const CallPosition &pos,
-            long long near_limit) {
+// The GB scan of a piece. Modes 0 and 1 test the trails only; mode 2 also
+// the rows and the runs. Returns the verdict, or kKeep.
+template <bool kFull>
+int JudgeGB(const unsigned char *s, std::size_t len, const CallPosition &pos, long long near_limit) {
   int n = 0, k = 0, r = 0;
   unsigned pl = 0, pt = 0;
   std::size_t p = 0;
@@ -91,23 +111,22 @@ int JudgeGB(const unsigned char *s, std::size_t len, CallMode mode, const CallPo
       ++p;
       continue;
     }
-    unsigned lead = s[p], trail = s[p + 1];
+    const unsigned lead = s[p], trail = s[p + 1];
     p += 2;
     ++n;
-    if (trail < 0x80) return 0;
-    if (!mode.full) continue;
-    if (BreaksGBRow(lead, trail)) return 0;
-    if (lead == 0xA2 && trail >= 0xAF && pl == 0xA2 && pt >= 0xAF) ++r;
-    if (lead == 0xA1 && lead == pl && trail == pt)
-      ++k;
-    else
-      k = 0;
-    pl = lead;
-    pt = trail;
+    if constexpr (!kFull) {
+      if (trail < 0x80) return 0;
+    } else {
+      if (GBRejects(lead, trail)) return 0;
+      r += static_cast<int>(lead == 0xA2 && trail >= 0xAF && pl == 0xA2 && pt >= 0xAF);
+      k = lead == 0xA1 && lead == pl && trail == pt ? k + 1 : 0;
+      pl = lead;
+      pt = trail;
+    }
   }
   if (n <= 1) return 1;
-  if (mode.full && k > 1 && k == n - 1 && InRunTrails(pt)) return 0;
-  if (mode.full && r > 2 && n > 3) return 0;
+  if (kFull && k > 1 && k == n - 1 && InRunTrails(pt)) return 0;
+  if (kFull && r > 2 && n > 3) return 0;
   if ((n == 2 || n == 3) && pos.Near(near_limit)) return kKeep;
   if (CountsSayNo(pos.y)) return 0;
   return 1;
@@ -226,7 +245,9 @@ int DbcsIsCurrentCode2(int coding, const unsigned char *str, int len, int x, int
   switch (coding) {
     case DBCODE_EUCJIS: return JudgeEucJis(str, n);
     case DBCODE_SHIFTJIS: return JudgeShiftJis(str, n);
-    case DBCODE_GB: verdict = JudgeGB(str, n, rules, pos, near_limit); break;
+    case DBCODE_GB:
+      verdict = rules.full ? JudgeGB<true>(str, n, pos, near_limit) : JudgeGB<false>(str, n, pos, near_limit);
+      break;
     case DBCODE_BIG5: verdict = JudgeBig5(str, n, rules, pos); break;
     default: break;  // unknown coding: the stored verdict stands
   }

@@ -1,6 +1,5 @@
 // qzdbcs font-index: the cell of a character of one coding in a bitmap
 // font laid out in code order in another (or the same) coding.
-#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,28 +18,11 @@ struct FontIndexOptions {
   std::string lead, trail, first, gap = "0";
 };
 
-// A 32-bit integer, hex with 0x, else decimal.
-int Number(const std::string &what, const std::string &text) {
-  const char *begin = text.data(), *end = text.data() + text.size();
-  bool negative = begin != end && *begin == '-';
-  if (negative) ++begin;
-  int base = 10;
-  if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
-    base = 16;
-    begin += 2;
-  }
-  long long value = 0;
-  auto [ptr, ec] = std::from_chars(begin, end, value, base);
-  if (ec != std::errc() || ptr != end || begin == end || value > 0x7FFFFFFFLL)
-    throw ToolError(what + " '" + text + "' is not a 32-bit number (decimal, or hex with 0x)");
-  return static_cast<int>(negative ? -value : value);
-}
-
 int RunFontIndex(const FontIndexOptions &opt) {
-  int lead = Number("lead", opt.lead), trail = Number("trail", opt.trail);
-  int gap = Number("gap", opt.gap);
+  int lead = ParseNumber("lead", opt.lead), trail = ParseNumber("trail", opt.trail);
+  int gap = ParseNumber("gap", opt.gap);
   int previous = SetDBCoding(opt.font_coding);
-  int first = opt.first.empty() ? GetDBCSByte(DBP_FIRST_LEAD) : Number("first row", opt.first);
+  int first = opt.first.empty() ? GetDBCSByte(DBP_FIRST_LEAD) : ParseNumber("first row", opt.first);
   SetDBCoding(opt.coding);
   int cell = IndexDBCSFont(lead, trail, first, gap, opt.font_coding);
   SetDBCoding(previous);

@@ -1,7 +1,6 @@
 // qzdbcs index / cell: the cell number of a double-byte character in a
 // table stored in code order, counted from a first row, and the character
 // of a cell number.
-#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,26 +12,6 @@
 
 namespace qzdbcs {
 namespace {
-
-// A 32-bit integer, hex with 0x, else decimal.
-int ParseNumber(const std::string &text) {
-  const char *begin = text.data(), *end = text.data() + text.size();
-  bool negative = begin != end && *begin == '-';
-  if (negative) ++begin;
-  int base = 10;
-  if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
-    base = 16;
-    begin += 2;
-  }
-  long long value = 0;
-  auto [ptr, ec] = std::from_chars(begin, end, value, base);
-  if (ec != std::errc() || ptr != end || begin == end)
-    throw ToolError("'" + text + "' is not a number (decimal, or hex with 0x)");
-  if (negative) value = -value;
-  if (value < -2147483648LL || value > 2147483647LL)
-    throw ToolError("'" + text + "' is outside the 32-bit range");
-  return static_cast<int>(value);
-}
 
 // The first ideograph row: the default first row of both commands.
 int FirstIdeographLead(int coding) {
@@ -49,8 +28,8 @@ struct IndexOptions {
 };
 
 int RunIndex(const IndexOptions &opt) {
-  int lead = ParseNumber(opt.lead), trail = ParseNumber(opt.trail);
-  int first = opt.first.empty() ? FirstIdeographLead(opt.coding) : ParseNumber(opt.first);
+  int lead = ParseNumber("lead", opt.lead), trail = ParseNumber("trail", opt.trail);
+  int first = opt.first.empty() ? FirstIdeographLead(opt.coding) : ParseNumber("first row", opt.first);
   int previous = SetDBCoding(opt.coding);
   int index = opt.compact ? hashDBCS(lead, trail, first) : IndexDBCS(lead, trail, first);
   SetDBCoding(previous);
@@ -59,8 +38,8 @@ int RunIndex(const IndexOptions &opt) {
 }
 
 int RunCell(const IndexOptions &opt) {
-  int n = ParseNumber(opt.n);
-  int first = opt.first.empty() ? FirstIdeographLead(opt.coding) : ParseNumber(opt.first);
+  int n = ParseNumber("cell number", opt.n);
+  int first = opt.first.empty() ? FirstIdeographLead(opt.coding) : ParseNumber("first row", opt.first);
   int lead = 0, trail = 0;
   int previous = SetDBCoding(opt.coding);
   if (opt.compact)

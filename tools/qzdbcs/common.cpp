@@ -1,5 +1,6 @@
 #include "common.h"
 
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +43,24 @@ CLI::Option *AddCodingOption(CLI::App *cmd, const std::string &flags, int &codin
       ->required()
       ->transform(by_name)
       ->option_text("gb|big5|eucjp|sjis|ks REQUIRED");
+}
+
+int ParseNumber(const std::string &what, const std::string &text) {
+  const char *begin = text.data(), *end = text.data() + text.size();
+  bool negative = begin != end && *begin == '-';
+  if (negative) ++begin;
+  int base = 10;
+  if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
+    base = 16;
+    begin += 2;
+  }
+  long long value = 0;
+  auto [ptr, ec] = std::from_chars(begin, end, value, base);
+  if (negative) value = -value;
+  if (ec != std::errc() || ptr != end || begin == end || value < -2147483648LL ||
+      value > 2147483647LL)
+    throw ToolError(what + " '" + text + "' is not a 32-bit number (decimal, or hex with 0x)");
+  return static_cast<int>(value);
 }
 
 InputFile::InputFile(const std::string &path) : file_(nullptr), owned_(false), name_(path) {

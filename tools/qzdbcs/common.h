@@ -19,6 +19,10 @@ std::string CodingName(int coding);
 CLI::Option *AddCodingOption(CLI::App *cmd, const std::string &flags, int &coding,
                              const std::string &help);
 
+// A 32-bit integer from the command line: hex with 0x, else decimal, with
+// an optional minus sign. what names the argument in the error message.
+int ParseNumber(const std::string &what, const std::string &text);
+
 // An error the tool reports as "qzdbcs: <message>" with exit status 2.
 struct ToolError : std::runtime_error {
   using std::runtime_error::runtime_error;

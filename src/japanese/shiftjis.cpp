@@ -190,6 +190,11 @@ constexpr std::uint64_t PairStarts(std::uint64_t firsts, std::uint64_t carry) {
   const std::uint64_t odd_runs = (h + (run_heads & kEvenBits)) & h;
   return ((h ^ odd_runs) & kEvenBits) | (odd_runs & ~kEvenBits);
 }
+static_assert(PairStarts(0b0111, 0) == 0b0101);        // a run from the block's start
+static_assert(PairStarts(0b1110, 0) == 0b1010);        // a run from an odd position
+static_assert(PairStarts(0b0111, 1) == 0b0010);        // the first byte carried
+static_assert(PairStarts(0b1011011, 0) == 0b1001001);  // runs of two, two and one
+static_assert(PairStarts(~0ull, 0) == kEvenBits);
 
 #if defined(QZ_JA_X86)
 // EUC -> Shift-JIS on vectors of bytes, for a block whose pair starts are

@@ -521,17 +521,35 @@ int KanaWalkRoomy(unsigned char *start, unsigned char *end, std::size_t growth) 
 }
 
 #if defined(QZ_JA_X86)
+// The constants of the Shift-JIS -> EUC vector steps, made once per call as
+// EucConsts32 are.
+struct SjisConsts32 {
+  __m256i c81, c1E, cE0, c1F, c40, c5E, c9F, c5D, c7E, c60, cA0, cF0, c80, question;
+};
+QZ_AVX2 inline SjisConsts32 MakeSjisConsts32() {
+  SjisConsts32 k{_mm256_set1_epi8(static_cast<char>(0x81)), _mm256_set1_epi8(0x1E),
+                 _mm256_set1_epi8(static_cast<char>(0xE0)), _mm256_set1_epi8(0x1F),
+                 _mm256_set1_epi8(0x40),                    _mm256_set1_epi8(0x5E),
+                 _mm256_set1_epi8(static_cast<char>(0x9F)), _mm256_set1_epi8(0x5D),
+                 _mm256_set1_epi8(0x7E),                    _mm256_set1_epi8(0x60),
+                 _mm256_set1_epi8(static_cast<char>(0xA0)), _mm256_set1_epi8(static_cast<char>(0xF0)),
+                 _mm256_set1_epi8(static_cast<char>(0x80)), _mm256_set1_epi8('?')};
+  __asm__("" : "+x"(k.c81), "+x"(k.c1E), "+x"(k.cE0), "+x"(k.c1F), "+x"(k.c40), "+x"(k.c5E), "+x"(k.c9F));
+  __asm__("" : "+x"(k.c5D), "+x"(k.c7E), "+x"(k.c60), "+x"(k.cA0), "+x"(k.cF0), "+x"(k.c80), "+x"(k.question));
+  return k;
+}
+
 // Bytes of v from lo to lo + span (unsigned).
-QZ_AVX2 inline __m256i InRange32(__m256i v, int lo, int span) {
-  const __m256i u = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(lo)));
-  return _mm256_cmpeq_epi8(_mm256_min_epu8(u, _mm256_set1_epi8(static_cast<char>(span))), u);
+QZ_AVX2 inline __m256i InRange32(__m256i v, __m256i lo, __m256i span) {
+  const __m256i u = _mm256_sub_epi8(v, lo);
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(u, span), u);
 }
 
 // Bit i set when byte i begins a pair at the start of a unit: 0x81..0x9F,
 // 0xE0..0xFF.
-QZ_AVX2 inline std::uint32_t SjisFirstsMask32(__m256i v) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(
-      _mm256_or_si256(InRange32(v, 0x81, 0x1E), InRange32(v, 0xE0, 0x1F))));
+QZ_AVX2 inline std::uint32_t SjisFirstsMask32(const SjisConsts32 &k, __m256i v) {
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_or_si256(InRange32(v, k.c81, k.c1E), InRange32(v, k.cE0, k.c1F))));
 }
 
 // SjisToEuc on 32 bytes of a block whose pair starts are known. lead marks
@@ -543,21 +561,19 @@ QZ_AVX2 inline std::uint32_t SjisFirstsMask32(__m256i v) {
 //     0xE0 on, one less when the second byte is in the odd row;
 //   both with bit 0x80 set, except that a pair whose first byte is 0xF0 or
 //   above becomes "??"; every other byte is kept.
-QZ_AVX2 inline __m256i SjisToEucBytes32(__m256i v, __m256i after, __m256i lead, __m256i before) {
-  const __m256i high_bit = _mm256_set1_epi8(static_cast<char>(0x80));
+QZ_AVX2 inline __m256i SjisToEucBytes32(const SjisConsts32 &k, __m256i v, __m256i after, __m256i lead,
+                                        __m256i before) {
   const __m256i from80 = _mm256_cmpgt_epi8(_mm256_setzero_si256(), v);
   const __m256i delta =
-      _mm256_or_si256(_mm256_and_si256(InRange32(v, 0x40, 0x5E), _mm256_sub_epi8(_mm256_set1_epi8(0x1F), from80)),
-                      _mm256_and_si256(InRange32(v, 0x9F, 0x5D), _mm256_set1_epi8(0x7E)));
-  const __m256i t = _mm256_or_si256(_mm256_sub_epi8(v, delta), high_bit);
-  const __m256i base = _mm256_blendv_epi8(_mm256_set1_epi8(0x60), _mm256_set1_epi8(static_cast<char>(0xE0)),
-                                          _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xA0)), v));
+      _mm256_or_si256(_mm256_and_si256(InRange32(v, k.c40, k.c5E), _mm256_sub_epi8(k.c1F, from80)),
+                      _mm256_and_si256(InRange32(v, k.c9F, k.c5D), k.c7E));
+  const __m256i t = _mm256_or_si256(_mm256_sub_epi8(v, delta), k.c80);
+  const __m256i base = _mm256_blendv_epi8(k.c60, k.cE0, _mm256_cmpgt_epi8(k.cA0, v));
   const __m256i l = _mm256_or_si256(
-      _mm256_add_epi8(_mm256_sub_epi8(_mm256_add_epi8(v, v), base), InRange32(after, 0x40, 0x5E)), high_bit);
+      _mm256_add_epi8(_mm256_sub_epi8(_mm256_add_epi8(v, v), base), InRange32(after, k.c40, k.c5E)), k.c80);
   const __m256i unit = _mm256_or_si256(_mm256_and_si256(lead, v), before);
-  const __m256i bad = _mm256_cmpeq_epi8(_mm256_max_epu8(unit, _mm256_set1_epi8(static_cast<char>(0xF0))), unit);
-  return _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_blendv_epi8(v, t, before), l, lead),
-                            _mm256_set1_epi8('?'), bad);
+  const __m256i bad = _mm256_cmpeq_epi8(_mm256_max_epu8(unit, k.cF0), unit);
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_blendv_epi8(v, t, before), l, lead), k.question, bad);
 }
 
 // Converts 64-byte blocks from p while more than 64 bytes are left, so that
@@ -570,11 +586,12 @@ QZ_AVX2 QZ_VECTOR_ENTRY unsigned char *SjisToEucBlocksAvx2(unsigned char *p, con
   const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
   const __m256i spread0 = _mm256_setr_epi64x(0, 0x0101010101010101ll, 0x0202020202020202ll, 0x0303030303030303ll);
   const __m256i spread1 = _mm256_add_epi8(spread0, _mm256_set1_epi8(4));
+  const SjisConsts32 k = MakeSjisConsts32();
   while (end - p > 64) {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
     const std::uint64_t firsts_mask =
-        SjisFirstsMask32(v0) | static_cast<std::uint64_t>(SjisFirstsMask32(v1)) << 32;
+        SjisFirstsMask32(k, v0) | static_cast<std::uint64_t>(SjisFirstsMask32(k, v1)) << 32;
     const std::uint64_t leads = PairStarts(firsts_mask, carry);
     if ((leads | carry) == 0) {
       prev_firsts = _mm256_setzero_si256();
@@ -589,9 +606,9 @@ QZ_AVX2 QZ_VECTOR_ENTRY unsigned char *SjisToEucBlocksAvx2(unsigned char *p, con
     const __m256i firsts0 = _mm256_and_si256(lead0, v0);
     const __m256i firsts1 = _mm256_and_si256(lead1, v1);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(p),
-                        SjisToEucBytes32(v0, a0, lead0, ByteBefore32(firsts0, prev_firsts)));
+                        SjisToEucBytes32(k, v0, a0, lead0, ByteBefore32(firsts0, prev_firsts)));
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + 32),
-                        SjisToEucBytes32(v1, a1, lead1, ByteBefore32(firsts1, firsts0)));
+                        SjisToEucBytes32(k, v1, a1, lead1, ByteBefore32(firsts1, firsts0)));
     prev_firsts = firsts1;
     carry = leads >> 63;
     p += 64;

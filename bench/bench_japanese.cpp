@@ -6,7 +6,6 @@
 // timed with them. Every peer's output is checked against the library's,
 // so that all do the same job on the same text.
 #include <benchmark/benchmark.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +18,7 @@
 #define QZ_HAVE_ICU 1
 #endif
 
+#include "platform/peers.h"
 #include "qzdbcs32.h"
 
 namespace {
@@ -128,28 +128,22 @@ void CheckOutput(benchmark::State &state, const char *out, std::size_t n,
 // The descriptor is opened once and reset before each pass.
 void IconvRun(benchmark::State &state, const char *to, const char *from,
               const std::vector<unsigned char> &in, const std::vector<unsigned char> &expected) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  qz::platform::peers::Iconv cd(to, from);
+  if (!cd.ok()) {
     state.SkipWithError("iconv_open failed");
     return;
   }
   std::vector<char> out(in.size() * 2 + 16);
-  std::size_t produced = 0;
+  long long produced = 0;
   for (auto _ : state) {
-    char *src = const_cast<char *>(reinterpret_cast<const char *>(in.data()));
-    std::size_t src_left = in.size();
-    char *dst = out.data();
-    std::size_t dst_left = out.size();
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1)) {
+    produced = cd.Convert(in.data(), in.size(), out.data(), out.size());
+    if (produced < 0) {
       state.SkipWithError("iconv failed");
       break;
     }
-    produced = out.size() - dst_left;
     benchmark::DoNotOptimize(out.data());
   }
-  iconv_close(cd);
-  CheckOutput(state, out.data(), produced, expected);
+  if (produced >= 0) CheckOutput(state, out.data(), static_cast<std::size_t>(produced), expected);
   SetBytes(state, in.size());
 }
 

@@ -12,6 +12,7 @@
 // The first rule that matches decides; without a match candidate 1 stands.
 //
 // The choice itself is in b2g_choice.cpp.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -31,6 +32,17 @@ std::uint16_t Word(const unsigned char *p) {
 bool InGBRange(int lead, int trail) {
   return lead >= 0xA1 && lead <= 0xFA && trail >= 0xA1 && trail <= 0xFE;
 }
+
+static_assert(std::endian::native == std::endian::little,
+              "the pair table is indexed and stored by little-endian words");
+
+std::uint16_t Load16(const unsigned char *p) {
+  std::uint16_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+void Store16(unsigned char *p, std::uint16_t w) { std::memcpy(p, &w, sizeof w); }
 
 // True when one of the eight bytes at p is 0x80 or above.
 bool HasHighByte(const unsigned char *p) {
@@ -53,6 +65,90 @@ std::uint16_t TextCharacter(unsigned char *p, unsigned char *end, unsigned b, un
   unsigned next = end - (p + 2) >= 2 ? static_cast<unsigned>(p[2] << 8 | p[3]) : 0;
   return LookUp(static_cast<int>(b), static_cast<int>(t), static_cast<unsigned>(older << 8 | newer),
                 next);
+}
+
+// The walk with the pair table: as ConvertText below, with the history
+// kept as one word (older | newer << 8) and runs of bytes below 0x80
+// skipped eight at a time up to the first byte of 0x80 or above. Only the
+// characters with candidates take the full look-up.
+unsigned char *ConvertPaired(unsigned char *start, unsigned char *end, unsigned char *history,
+                             const std::uint16_t *pairs) {
+  unsigned char *p = start;
+  unsigned hist = 0;
+  while (p < end) {
+    const unsigned b = *p;
+    if (b < 0x80) {
+      unsigned char *q = p + 1;
+      for (;;) {
+        if (end - q >= 8) {
+          std::uint64_t w;
+          std::memcpy(&w, q, sizeof w);
+          const std::uint64_t high = w & 0x8080808080808080ull;
+          if (high == 0) {
+            q += 8;
+            continue;
+          }
+          q += std::countr_zero(high) >> 3;
+          break;
+        }
+        while (q < end && *q < 0x80) ++q;
+        break;
+      }
+      hist = q - p >= 2 ? Load16(q - 2) : (hist >> 8 | static_cast<unsigned>(q[-1]) << 8);
+      p = q;
+      continue;
+    }
+    if (b < 0xA1) {
+      hist = hist >> 8 | b << 8;
+      ++p;
+      continue;
+    }
+    if (end - p < 2) break;
+    // Runs of double-byte characters with one form.
+    do {
+      const std::uint16_t w = Load16(p);
+      const std::uint16_t out = pairs[w];
+      if (out != 0) {
+        Store16(p, out);
+      } else {
+        const std::uint16_t code =
+            TextCharacter(p, end, w & 0xFFu, static_cast<unsigned>(w >> 8),
+                          static_cast<unsigned char>(hist & 0xFF), static_cast<unsigned char>(hist >> 8));
+        p[0] = static_cast<unsigned char>(code >> 8);
+        p[1] = static_cast<unsigned char>(code & 0xFF);
+      }
+      hist = w;
+      p += 2;
+    } while (end - p >= 2 && *p >= 0xA1);
+  }
+  unsigned char older = static_cast<unsigned char>(hist & 0xFF);
+  unsigned char newer = static_cast<unsigned char>(hist >> 8);
+  if (p < end) {
+    // A lead byte in the last position takes the byte at end as its trail,
+    // unless that is the terminating zero: then the lone lead stays.
+    const unsigned char b = *p;
+    if (*end == 0) {
+      older = newer;
+      newer = b;
+      ++p;
+    } else {
+      const unsigned char t = *end;
+      const std::uint16_t out = pairs[b | t << 8];
+      if (out != 0) {
+        Store16(p, out);
+      } else {
+        const std::uint16_t code = TextCharacter(p, end, b, t, older, newer);
+        p[0] = static_cast<unsigned char>(code >> 8);
+        p[1] = static_cast<unsigned char>(code & 0xFF);
+      }
+      older = b;
+      newer = t;
+      p += 2;
+    }
+  }
+  history[0] = older;
+  history[1] = newer;
+  return p;
 }
 
 // The walk over [start, end) with the writer's cursor and history in
@@ -143,7 +239,9 @@ int Conv_GB_To_Big5_Char(int *lead, int *trail) {
 int Conv_GB_To_Big5_Str(unsigned char *start, unsigned char *end) {
   Conv_StartWriter(start);
   if (Conv_LoadB2GTable(DBCODE_BIG5) == -1) return -1;
-  ConvCursor = ConvertText(start, end, ConvHistory);
+  const std::uint16_t *pairs = GBToBig5Index != nullptr ? GBToBig5Index->pairs : nullptr;
+  ConvCursor = pairs != nullptr ? ConvertPaired(start, end, ConvHistory, pairs)
+                                : ConvertText(start, end, ConvHistory);
   return 1;
 }
 

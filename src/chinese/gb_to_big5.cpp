@@ -67,9 +67,10 @@ std::uint16_t TextCharacter(unsigned char *p, unsigned char *end, unsigned b, un
                 next);
 }
 
-// The walk with the pair table: as ConvertText below, with the history
-// kept as one word (older | newer << 8) and runs of bytes below 0x80
-// skipped eight at a time up to the first byte of 0x80 or above. Only the
+// The walk with the pair table (ConvertText below walks without it, when
+// the index could not be built), with the same result: the history is kept
+// as one word (older | newer << 8), runs of bytes below 0x80 are skipped
+// eight at a time up to the first byte of 0x80 or above, and only the
 // characters with candidates take the full look-up.
 unsigned char *ConvertPaired(unsigned char *start, unsigned char *end, unsigned char *history,
                              const std::uint16_t *pairs) {
@@ -151,14 +152,13 @@ unsigned char *ConvertPaired(unsigned char *start, unsigned char *end, unsigned 
   return p;
 }
 
-// The walk over [start, end) with the writer's cursor and history in
-// locals: each output byte goes where its source byte was, so a byte
-// written unchanged needs no store and the history is the source bytes
-// before the cursor. Returns the cursor.
+// The walk over [start, end) without the pair table, with the writer's
+// cursor and history in locals: each output byte goes where its source
+// byte was, so a byte written unchanged needs no store and the history is
+// the source bytes before the cursor. Returns the cursor.
 unsigned char *ConvertText(unsigned char *start, unsigned char *end, unsigned char *history) {
   unsigned char *p = start;
   unsigned char older = 0, newer = 0;
-  const std::uint16_t *pairs = GBToBig5Index != nullptr ? GBToBig5Index->pairs : nullptr;
   while (p < end) {
     unsigned char b = *p;
     if (b < 0xA1) {
@@ -185,19 +185,6 @@ unsigned char *ConvertText(unsigned char *start, unsigned char *end, unsigned ch
       break;
     }
     unsigned char t = p[1];
-    if (pairs != nullptr) {
-      // Characters with one form, and the substitute, straight from the
-      // pair table.
-      const std::uint16_t out = pairs[b | t << 8];
-      if (out != 0) {
-        p[0] = static_cast<unsigned char>(out & 0xFF);
-        p[1] = static_cast<unsigned char>(out >> 8);
-        older = b;
-        newer = t;
-        p += 2;
-        continue;
-      }
-    }
     std::uint16_t code = TextCharacter(p, end, b, t, older, newer);
     p[0] = static_cast<unsigned char>(code >> 8);
     p[1] = static_cast<unsigned char>(code & 0xFF);

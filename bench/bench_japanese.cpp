@@ -18,6 +18,7 @@
 #define QZ_HAVE_ICU 1
 #endif
 
+#include "bench_support.h"
 #include "platform/peers.h"
 #include "qzdbcs32.h"
 
@@ -76,19 +77,7 @@ const Texts &Corpus() {
   return texts;
 }
 
-void SetBytes(benchmark::State &state, std::size_t n) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
-}
-
-void BM_Memcpy(benchmark::State &state) {
-  const auto &in = Corpus().sjis;
-  std::vector<unsigned char> out(in.size());
-  for (auto _ : state) {
-    std::memcpy(out.data(), in.data(), in.size());
-    benchmark::DoNotOptimize(out.data());
-  }
-  SetBytes(state, in.size());
-}
+void BM_Memcpy(benchmark::State &state) { MemcpyOf(state, Corpus().sjis); }
 
 template <bool kToEuc>
 void BM_Library(benchmark::State &state) {

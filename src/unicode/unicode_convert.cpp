@@ -177,14 +177,35 @@ std::size_t TableToUnicode(const unsigned char *s, std::size_t n, unsigned short
     unsigned b = s[i];
     if (b >= 0xA1) {
       if (i + 1 < n) {
-        // A run of double-byte characters: as many as the source holds
-        // whole and the room takes, with no other bound to test.
-        const std::size_t pairs = (n - i) / 2 < capacity - w ? (n - i) / 2 : capacity - w;
-        const std::size_t stop = i + 2 * pairs;
-        do {
-          d[w++] = PairUnit<Index>(b, s[i + 1], table);
-          i += 2;
-        } while (i < stop && (b = s[i]) >= 0xA1);
+        for (;;) {
+          // A run of double-byte characters: as many as the source holds
+          // whole and the room takes, with no other bound to test.
+          const std::size_t pairs = (n - i) / 2 < capacity - w ? (n - i) / 2 : capacity - w;
+          const unsigned char *p = s + i;
+          const unsigned char *const stop = p + 2 * pairs;
+          unsigned short *q = d + w;
+          // Two characters a turn: one jump back for every two.
+          do {
+            *q++ = PairUnit<Index>(b, p[1], table);
+            p += 2;
+            if (p >= stop || (b = *p) < 0xA1) break;
+            *q++ = PairUnit<Index>(b, p[1], table);
+            p += 2;
+          } while (p < stop && (b = *p) >= 0xA1);
+          i = static_cast<std::size_t>(p - s);
+          w = static_cast<std::size_t>(q - d);
+          // A lone byte below 0x80 between two runs (a space, a digit) is
+          // copied here and the next run goes on without the way round the
+          // outer loop, when the room holds it and one more unit and a whole
+          // pair follows it.
+          if (p < stop && b < 0x80 && i + 2 < n && w + 1 < capacity && s[i + 1] >= 0xA1) {
+            d[w++] = static_cast<unsigned short>(b);
+            i += 1;
+            b = s[i];
+            continue;
+          }
+          break;
+        }
       } else {
         d[w++] = UNICODE_NO_UNIT;
         i += 1;

@@ -253,6 +253,27 @@ TEST(UnicodeReference, ToUnicodeLongRuns) {
   }
 }
 
+TEST(UnicodeReference, ToUnicodeLoneBytesBetweenRuns) {
+  // Runs of one to five characters parted by one byte (ASCII, a high byte
+  // below 0xA1, a trail-range byte), so that every run end, every lone byte
+  // and every pair after it meets the end of the room and of the source.
+  const unsigned char lone[] = {' ', '7', 0x7F, 0x80, 0xA0, 0x41};
+  std::vector<unsigned char> text;
+  for (int k = 0; k < 30; ++k) {
+    for (int c = 0; c <= k % 5; ++c) {
+      text.push_back(static_cast<unsigned char>(0xA1 + (7 * k + c) % 0x5D));
+      text.push_back(static_cast<unsigned char>(k % 7 == 3 ? 0x60 + c : 0xA1 + (11 * k + c) % 0x5E));
+    }
+    text.push_back(lone[k % 6]);
+  }
+  const int n = static_cast<int>(text.size());
+  for (int coding : kCodings) {
+    ASSERT_EQ(Conv_SelectUnicodeTable(coding, 0), 1);
+    for (int count = 0; count <= n; count += 1 + count / 40)
+      for (int capacity = 0; capacity <= n + 1; ++capacity) CompareToUnicode(coding, text, count, capacity);
+  }
+}
+
 TEST(UnicodeReference, FromUnicodeRandomTexts) {
   std::mt19937 rng(11);
   for (int coding : kCodings) {

@@ -11,6 +11,7 @@
 
 #include "fuzz_input.h"
 #include "qzdbcs32.h"
+#include "unicode/unicode_table.h"
 
 namespace {
 
@@ -93,6 +94,10 @@ void FuzzRoundTrip(FuzzInput &in) {
 void FuzzWholeAgainstCharacters(FuzzInput &in) {
   static constexpr int kCodings[] = {DBCODE_GB, DBCODE_BIG5, DBCODE_SHIFTJIS, DBCODE_KS};
   int coding = kCodings[in.Byte() % 4];
+  // Character by character equals whole text only for the table way; the
+  // platform's code-page conversion fails whole texts that hold one bad
+  // sequence.
+  if (!Conv_SelectUnicodeTable(coding, 0)) return;
   int short_by = in.Range(0, 8);
   std::size_t size = in.rest_size() > 512 ? 512 : in.rest_size();
   int capacity = static_cast<int>(size) - short_by;

@@ -4,6 +4,9 @@
 // before the character being converted.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 extern unsigned char *ConvCursor;
 // Older then newer of the last two source bytes overwritten.
 extern unsigned char ConvHistory[2];
@@ -13,3 +16,59 @@ void Conv_StartWriter(unsigned char *start);
 // Moves the history on by the byte at ConvCursor, writes the low 8 bits
 // of byte there and advances the cursor.
 void Conv_PutByte(int byte);
+
+// True when one of the eight bytes at p is 0x80 or above.
+inline bool Conv_HasHighByte(const unsigned char *p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return (w & 0x8080808080808080ull) != 0;
+}
+
+// The writer's walk over [start, end) done in place with the cursor and
+// history in locals: every output byte goes where its source byte was, so
+// a byte written unchanged needs no store and the history is the source
+// bytes before the cursor. Bytes below 0xA1 stay as they are (runs below
+// 0x80 are passed eight at a time); a pair (lead, trail) is replaced by
+// the code pair_code(p, lead, trail, older, newer) gives. A lead byte in
+// the last position takes the byte at end as its trail, unless that is
+// the terminating zero: then the lone lead stays. Stores the history and
+// returns the cursor.
+template <typename PairCode>
+unsigned char *Conv_WalkInPlace(unsigned char *start, unsigned char *end, unsigned char *history,
+                                PairCode pair_code) {
+  unsigned char *p = start;
+  unsigned char older = 0, newer = 0;
+  while (p < end) {
+    unsigned char b = *p;
+    if (b < 0xA1) {
+      unsigned char *q = p;
+      while (end - q >= 8 && !Conv_HasHighByte(q)) q += 8;
+      if (q != p) {
+        p = q;
+        older = p[-2];
+        newer = p[-1];
+        continue;
+      }
+      older = newer;
+      newer = b;
+      ++p;
+      continue;
+    }
+    if (p + 1 == end && *end == 0) {
+      older = newer;
+      newer = b;
+      ++p;
+      break;
+    }
+    unsigned char t = p[1];
+    std::uint16_t code = pair_code(p, end, b, t, older, newer);
+    p[0] = static_cast<unsigned char>(code >> 8);
+    p[1] = static_cast<unsigned char>(code & 0xFF);
+    older = b;
+    newer = t;
+    p += 2;
+  }
+  history[0] = older;
+  history[1] = newer;
+  return p;
+}

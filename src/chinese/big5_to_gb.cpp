@@ -49,13 +49,6 @@ constexpr std::array<std::uint16_t, 256> kColumn = [] {
   return c;
 }();
 
-// True when one of the eight bytes at p is 0x80 or above.
-bool HasHighByte(const unsigned char *p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return (w & 0x8080808080808080ull) != 0;
-}
-
 // The word of one character read from the file itself, for the call whose
 // load failed although the file is there.
 bool ReadWordFromFile(int index, std::uint16_t *code) {
@@ -104,51 +97,18 @@ int Conv_Big5_To_GB_Str(unsigned char *start, unsigned char *end) {
   Conv_StartWriter(start);
   if (Conv_LoadB2GTable(DBCODE_GB) == -1) return -1;
   const int bound = LeadBound();
-  // The writer's work done in place with the cursor and history in locals
-  // (see Conv_PutByte): a byte written unchanged needs no store.
   const std::uint16_t *table = Big5ToGBTable;
-  unsigned char *p = start;
-  unsigned char older = 0, newer = 0;
-  while (p < end) {
-    unsigned char b = *p;
-    if (b < 0xA1) {
-      // Runs of bytes below 0x80 stay as they are: pass them eight at a time.
-      unsigned char *q = p;
-      while (end - q >= 8 && !HasHighByte(q)) q += 8;
-      if (q != p) {
-        p = q;
-        older = p[-2];
-        newer = p[-1];
-        continue;
-      }
-      older = newer;
-      newer = b;
-      ++p;
-      continue;
-    }
-    // A lead byte in the last position takes the byte at end as its trail,
-    // unless that is the terminating zero: then the lone lead stays.
-    if (p + 1 == end && *end == 0) {
-      older = newer;
-      newer = b;
-      ++p;
-      break;
-    }
-    unsigned char t = p[1];
-    std::uint16_t code = GB_SUBSTITUTE;
-    if (b <= bound) {
-      unsigned index = static_cast<unsigned>(b - 0xA1) * 157u + kColumn[t];
-      if (index < static_cast<unsigned>(B2G_WORDS)) code = table[index];
-    }
-    p[0] = static_cast<unsigned char>(code >> 8);
-    p[1] = static_cast<unsigned char>(code & 0xFF);
-    older = b;
-    newer = t;
-    p += 2;
-  }
-  ConvCursor = p;
-  ConvHistory[0] = older;
-  ConvHistory[1] = newer;
+  ConvCursor = Conv_WalkInPlace(
+      start, end, ConvHistory,
+      [table, bound](const unsigned char *, const unsigned char *, unsigned char b, unsigned char t,
+                     unsigned char, unsigned char) {
+        std::uint16_t code = GB_SUBSTITUTE;
+        if (b <= bound) {
+          unsigned index = static_cast<unsigned>(b - 0xA1) * 157u + kColumn[t];
+          if (index < static_cast<unsigned>(B2G_WORDS)) code = table[index];
+        }
+        return code;
+      });
   return 1;
 }
 

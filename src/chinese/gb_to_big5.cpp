@@ -44,13 +44,6 @@ std::uint16_t Load16(const unsigned char *p) {
 
 void Store16(unsigned char *p, std::uint16_t w) { std::memcpy(p, &w, sizeof w); }
 
-// True when one of the eight bytes at p is 0x80 or above.
-bool HasHighByte(const unsigned char *p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return (w & 0x8080808080808080ull) != 0;
-}
-
 // The Big5 code of a GB character in range, with its neighbours.
 std::uint16_t LookUp(int lead, int trail, unsigned prev, unsigned next) {
   std::uint16_t v = Word(GBToBig5Block + 2 * ((lead - 0xA1) * 94 + (trail - 0xA1)));
@@ -152,49 +145,9 @@ unsigned char *ConvertPaired(unsigned char *start, unsigned char *end, unsigned 
   return p;
 }
 
-// The walk over [start, end) without the pair table, with the writer's
-// cursor and history in locals: each output byte goes where its source
-// byte was, so a byte written unchanged needs no store and the history is
-// the source bytes before the cursor. Returns the cursor.
+// The walk over [start, end) without the pair table. Returns the cursor.
 unsigned char *ConvertText(unsigned char *start, unsigned char *end, unsigned char *history) {
-  unsigned char *p = start;
-  unsigned char older = 0, newer = 0;
-  while (p < end) {
-    unsigned char b = *p;
-    if (b < 0xA1) {
-      // Runs of bytes below 0x80 stay as they are: pass them eight at a time.
-      unsigned char *q = p;
-      while (end - q >= 8 && !HasHighByte(q)) q += 8;
-      if (q != p) {
-        p = q;
-        older = p[-2];
-        newer = p[-1];
-        continue;
-      }
-      older = newer;
-      newer = b;
-      ++p;
-      continue;
-    }
-    // A lead byte in the last position takes the byte at end as its trail,
-    // unless that is the terminating zero: then the lone lead stays.
-    if (p + 1 == end && *end == 0) {
-      older = newer;
-      newer = b;
-      ++p;
-      break;
-    }
-    unsigned char t = p[1];
-    std::uint16_t code = TextCharacter(p, end, b, t, older, newer);
-    p[0] = static_cast<unsigned char>(code >> 8);
-    p[1] = static_cast<unsigned char>(code & 0xFF);
-    older = b;
-    newer = t;
-    p += 2;
-  }
-  history[0] = older;
-  history[1] = newer;
-  return p;
+  return Conv_WalkInPlace(start, end, history, TextCharacter);
 }
 
 }  // namespace

@@ -218,6 +218,19 @@ void BM_Small16_ToUnicode(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 16));
 }
 
+// Calls that alternate between two codings: each one maps the other
+// coding's table and, towards UTF-16, makes its pair table afresh.
+void BM_Switch16_ToUnicode(benchmark::State &state) {
+  const CodingInfo &first = kCodings[0], &second = kCodings[1];
+  auto a = Text(first, 16), b = Text(second, 16);
+  unsigned short units[17];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DBCS2Unicode(first.coding, a.data(), 16, units, 16));
+    benchmark::DoNotOptimize(DBCS2Unicode(second.coding, b.data(), 16, units, 16));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 2));
+}
+
 void BM_Small16_FromUnicode(benchmark::State &state) {
   if (!TablePresent(state, UNICODE_FROM_UNICODE)) return;
   auto text = Text(Info(state), 16);
@@ -255,5 +268,6 @@ BENCHMARK(BM_FromUnicode_ICU)->Apply(Sizes);
 #endif
 BENCHMARK(BM_Small16_ToUnicode)->Apply(Codings);
 BENCHMARK(BM_Small16_FromUnicode)->Apply(Codings);
+BENCHMARK(BM_Switch16_ToUnicode);
 
 }  // namespace

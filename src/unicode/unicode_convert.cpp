@@ -165,61 +165,26 @@ unsigned short PairUnit(unsigned lead, unsigned trail, UnitTable table) {
   return table[Index::Of(lead, trail)];
 }
 
-// The table way of the GB, Big5 and KS codings over s[0..n). A byte of
-// 0xA1 or more starts a character with the byte after it; every other byte
-// is its own unit. A first byte with nothing after it in the source yields
-// U+FFFD.
+// One character of the table way at s[i], i < n: its unit into *unit and
+// the number of bytes it takes.
+//
+// GB, Big5 and KS: a byte of 0xA1 or more starts a character with the byte
+// after it; every other byte is its own unit. A first byte with nothing
+// after it in the source yields U+FFFD.
 template <typename Index>
-std::size_t TableToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
-                           std::size_t capacity, UnitTable table) {
-  std::size_t i = 0, w = 0;
-  while (w < capacity && i < n) {
-    unsigned b = s[i];
-    if (b >= 0xA1) {
-      if (i + 1 < n) {
-        for (;;) {
-          // A run of double-byte characters: as many as the source holds
-          // whole and the room takes, with no other bound to test.
-          const std::size_t pairs = (n - i) / 2 < capacity - w ? (n - i) / 2 : capacity - w;
-          const unsigned char *p = s + i;
-          const unsigned char *const stop = p + 2 * pairs;
-          unsigned short *q = d + w;
-          // Two characters a turn: one jump back for every two.
-          do {
-            *q++ = PairUnit<Index>(b, p[1], table);
-            p += 2;
-            if (p >= stop || (b = *p) < 0xA1) break;
-            *q++ = PairUnit<Index>(b, p[1], table);
-            p += 2;
-          } while (p < stop && (b = *p) >= 0xA1);
-          i = static_cast<std::size_t>(p - s);
-          w = static_cast<std::size_t>(q - d);
-          // A lone byte below 0x80 between two runs (a space, a digit) is
-          // copied here and the next run goes on without the way round the
-          // outer loop, when the room holds it and one more unit and a whole
-          // pair follows it.
-          if (p < stop && b < 0x80 && i + 2 < n && w + 1 < capacity && s[i + 1] >= 0xA1) {
-            d[w++] = static_cast<unsigned short>(b);
-            i += 1;
-            b = s[i];
-            continue;
-          }
-          break;
-        }
-      } else {
-        d[w++] = UNICODE_NO_UNIT;
-        i += 1;
-      }
-    } else if (b < 0x80) {
-      std::size_t k = AsciiRun(s + i, n - i, d + w, capacity - w);
-      i += k;
-      w += k;
-    } else {
-      d[w++] = static_cast<unsigned short>(b);
-      i += 1;
-    }
+std::size_t EucStep(const unsigned char *s, std::size_t i, std::size_t n, unsigned short *unit,
+                    UnitTable table) {
+  const unsigned b = s[i];
+  if (b < 0xA1) {
+    *unit = static_cast<unsigned short>(b);
+    return 1;
   }
-  return w;
+  if (i + 1 < n) {
+    *unit = PairUnit<Index>(b, s[i + 1], table);
+    return 2;
+  }
+  *unit = UNICODE_NO_UNIT;
+  return 1;
 }
 
 // Shift-JIS byte classes: the first cell number (188 x row) of a lead byte
@@ -242,42 +207,122 @@ struct ShiftJISClasses {
 };
 constexpr ShiftJISClasses kShiftJIS {};
 
-// The table way of the Japanese codings, over Shift-JIS. 0x81..0x9F and
-// 0xE0..0xFC start a character when a trail byte (0x40..0x7E, 0x80..0xFC)
-// follows; such a first byte without one yields U+FFFD by itself, and the
-// byte after it is converted in its own turn. The half-width katakana
-// 0xA1..0xDF are U+FF61..U+FF9F; every other byte is its own unit.
-std::size_t TableToUnicodeJapanese(const unsigned char *s, std::size_t n, unsigned short *d,
-                                   std::size_t capacity, UnitTable table) {
+// The Japanese codings, over Shift-JIS: 0x81..0x9F and 0xE0..0xFC start a
+// character when a trail byte (0x40..0x7E, 0x80..0xFC) follows; such a
+// first byte without one yields U+FFFD by itself, and the byte after it is
+// converted in its own turn. The half-width katakana 0xA1..0xDF are
+// U+FF61..U+FF9F; every other byte is its own unit.
+std::size_t JapaneseStep(const unsigned char *s, std::size_t i, std::size_t n, unsigned short *unit,
+                         UnitTable table) {
+  const unsigned b = s[i];
+  const int row = kShiftJIS.row_base[b];
+  if (row >= 0) {
+    const int cell = i + 1 < n ? kShiftJIS.cell[s[i + 1]] : -1;
+    if (cell >= 0) {
+      *unit = table[static_cast<std::size_t>(row + cell)];
+      return 2;
+    }
+    *unit = UNICODE_NO_UNIT;
+    return 1;
+  }
+  *unit = static_cast<unsigned short>(b >= 0xA1 && b <= 0xDF ? 0xFF61 + (b - 0xA1) : b);
+  return 1;
+}
+
+// The index of the pair at p: first byte * 256 + second byte, so that the
+// characters of a row lie side by side as in the table files.
+inline unsigned PairAt(const unsigned char *p) {
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  if constexpr (std::endian::native == std::endian::little)
+    v = static_cast<std::uint16_t>(v >> 8 | v << 8);
+  return v;
+}
+
+// The units of the byte pairs met so far that are one character under the
+// mapped coding -> UTF-16 table, indexed by PairAt; 0 for a pair not met
+// yet, for one whose first byte is converted alone, and where the table
+// itself gives 0: the step decides those. Filled by the table way as it
+// meets characters, so that a run of known characters costs one load, one
+// lookup and one store a character, and emptied when another table is
+// mapped. The 128 KB are the process's own; the mapped file stays the only
+// source of the units.
+struct PairUnitTable {
+  unsigned changes;  // UnicodeTableChanges when emptied
+  int coding;        // 0 before the first table is mapped
+  unsigned short unit[65536];
+};
+PairUnitTable UnicodePairs {};
+
+unsigned short *PairsOfMappedTable(int coding) {
+  PairUnitTable &pairs = UnicodePairs;
+  if (pairs.coding != coding || pairs.changes != UnicodeTableChanges) {
+    std::memset(pairs.unit, 0, sizeof pairs.unit);
+    pairs.coding = coding;
+    pairs.changes = UnicodeTableChanges;
+  }
+  return pairs.unit;
+}
+
+// The table way over s[0..n): runs of known characters through the pair
+// table, bytes below 0x80 eight at a time, everything else through Step,
+// which makes the characters it meets known.
+template <auto Step>
+std::size_t TableToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
+                           std::size_t capacity, UnitTable table, unsigned short *pairs) {
   std::size_t i = 0, w = 0;
   while (w < capacity && i < n) {
-    unsigned b = s[i];
-    int row = kShiftJIS.row_base[b];
-    if (row >= 0) {
-      int cell = i + 1 < n ? kShiftJIS.cell[s[i + 1]] : -1;
-      if (cell >= 0) {
-        // A run of double-byte characters, bounded as in TableToUnicode.
-        const std::size_t pairs = (n - i) / 2 < capacity - w ? (n - i) / 2 : capacity - w;
-        const std::size_t stop = i + 2 * pairs;
+    if (i + 1 < n && pairs[PairAt(s + i)] != 0) {
+      for (;;) {
+        // A run of double-byte characters: as many as the source holds
+        // whole and the room takes, with no other bound to test.
+        const std::size_t count = (n - i) / 2 < capacity - w ? (n - i) / 2 : capacity - w;
+        const unsigned char *p = s + i;
+        const unsigned char *const stop = p + 2 * count;
+        unsigned short *q = d + w;
+        // Two characters a turn: one jump back for every two.
         do {
-          d[w++] = table[static_cast<std::size_t>(row + cell)];
-          i += 2;
-        } while (i < stop && (row = kShiftJIS.row_base[s[i]]) >= 0 &&
-                 (cell = kShiftJIS.cell[s[i + 1]]) >= 0);
-      } else {
-        d[w++] = UNICODE_NO_UNIT;
-        i += 1;
+          unsigned short u = pairs[PairAt(p)];
+          if (u == 0) break;
+          *q++ = u;
+          p += 2;
+          if (p >= stop || (u = pairs[PairAt(p)]) == 0) break;
+          *q++ = u;
+          p += 2;
+        } while (p < stop);
+        i = static_cast<std::size_t>(p - s);
+        w = static_cast<std::size_t>(q - d);
+        // A lone byte below 0x80 between two runs (a space, a digit) is
+        // copied here and the next run goes on without the way round the
+        // outer loop, when the room holds it and one more unit and a whole
+        // character follows it.
+        if (i + 2 < n && w + 1 < capacity && s[i] < 0x80 && pairs[PairAt(s + i + 1)] != 0) {
+          d[w++] = s[i];
+          i += 1;
+          continue;
+        }
+        break;
       }
-    } else if (b < 0x80) {
+    } else if (s[i] < 0x80) {
       std::size_t k = AsciiRun(s + i, n - i, d + w, capacity - w);
       i += k;
       w += k;
     } else {
-      d[w++] = static_cast<unsigned short>(b >= 0xA1 && b <= 0xDF ? 0xFF61 + (b - 0xA1) : b);
-      i += 1;
+      unsigned short u;
+      const std::size_t k = Step(s, i, n, &u, table);
+      if (k == 2) pairs[PairAt(s + i)] = u;
+      d[w++] = u;
+      i += k;
     }
   }
   return w;
+}
+
+template <auto Step>
+std::size_t MappedTableToUnicode(int coding, const unsigned char *s, std::size_t n,
+                                 unsigned short *d, std::size_t capacity) {
+  const UnitTable table{UnicodeTableMap.MapView, UnicodeTableMap.MapSize / 2};
+  return TableToUnicode<Step>(s, n, d, capacity, table, PairsOfMappedTable(coding));
 }
 
 // The table way from Unicode: the units (count of them, or those before the
@@ -404,15 +449,14 @@ int QZ_STDCALL DBCS2Unicode(int coding, unsigned char *bytes, int byteCount,
       length = zero;
     }
     if (cut_lead) --length;
-    const UnitTable table{UnicodeTableMap.MapView, UnicodeTableMap.MapSize / 2};
     const auto capacity = static_cast<std::size_t>(unitCapacity);
     std::size_t n;
     if (coding == DBCODE_EUCJIS || coding == DBCODE_SHIFTJIS)
-      n = TableToUnicodeJapanese(bytes, length, units, capacity, table);
+      n = MappedTableToUnicode<JapaneseStep>(coding, bytes, length, units, capacity);
     else if (coding == DBCODE_BIG5)
-      n = TableToUnicode<Big5Index>(bytes, length, units, capacity, table);
+      n = MappedTableToUnicode<EucStep<Big5Index>>(coding, bytes, length, units, capacity);
     else
-      n = TableToUnicode<EucIndex>(bytes, length, units, capacity, table);
+      n = MappedTableToUnicode<EucStep<EucIndex>>(coding, bytes, length, units, capacity);
     if (cut_lead && n < capacity) units[n++] = UNICODE_NO_UNIT;
     written = static_cast<int>(n);
   }

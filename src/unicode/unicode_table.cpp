@@ -7,6 +7,7 @@
 UnicodeTableRecord UnicodeTableMap = {nullptr, nullptr, 0, 0};
 int UnicodeTableCoding = 0;
 int UnicodeTableDirection = -1;
+unsigned UnicodeTableChanges = 0;
 
 namespace {
 
@@ -48,6 +49,7 @@ int Conv_IndexOfCoding(int coding, int lead, int trail, int first) {
 
 void Conv_CloseUnicodeTable(UnicodeTableRecord *map) {
   if (map == nullptr) return;
+  ++UnicodeTableChanges;
   if (map->MapView != nullptr) qz::platform::UnmapView(map->MapView, map->MapSize);
   if (map->MapHandle != nullptr) qz::platform::CloseMapping(map->MapHandle);
   map->MapView = nullptr;
@@ -69,6 +71,7 @@ int Conv_OpenUnicodeTable(UnicodeTableRecord *map, const char *name) {
     qz::platform::FormatString(path, UNICODE_PATH_SIZE, "%s\\%s", home, name);
   }
   map->MapOpen = 0;
+  ++UnicodeTableChanges;
   // Another process may hold the table already: share its mapping.
   map->MapHandle = qz::platform::OpenNamedMapping(name);
   if (map->MapHandle == nullptr) {

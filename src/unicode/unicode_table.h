@@ -34,6 +34,11 @@ extern UnicodeTableRecord UnicodeTableMap;
 extern int UnicodeTableCoding;
 extern int UnicodeTableDirection;
 
+// Counts every mapping and release of a table, so that what a converter
+// derives from a mapped view can tell that the view is no longer the one
+// it was made from (a new view may come back at the same address).
+extern unsigned UnicodeTableChanges;
+
 // Direction 0: coding to Unicode; the library passes 1 for the other way.
 inline constexpr int UNICODE_TO_UNICODE = 0;
 inline constexpr int UNICODE_FROM_UNICODE = 1;

@@ -297,13 +297,17 @@ TEST(UnicodeReference, FromUnicodeRandomTexts) {
 }
 
 // Short table files in place of the real ones: entries at or past the end
-// of the file come out the same way through both loops.
+// of the file come out the same way through both loops. Byte i of the file
+// is first + i % period.
 class ShortTable {
  public:
-  ShortTable(const char *name, std::size_t size, int coding, int direction) : name_(name) {
+  ShortTable(const char *name, std::size_t size, int coding, int direction, int first = 0xB0,
+             int period = 7)
+      : name_(name) {
     std::FILE *f = std::fopen(name, "wb");
     EXPECT_NE(f, nullptr);
-    for (std::size_t i = 0; i < size; ++i) std::fputc(static_cast<int>(0xB0 + i % 7), f);
+    for (std::size_t i = 0; i < size; ++i)
+      std::fputc(static_cast<int>(first + static_cast<int>(i % static_cast<std::size_t>(period))), f);
     std::fclose(f);
     Release();
     ok_ = Conv_OpenUnicodeTable(&UnicodeTableMap, name) == 1;
@@ -346,6 +350,29 @@ TEST(UnicodeReference, ShortTables) {
         CompareFromUnicode(coding, text, 40, 80);
       }
     }
+  }
+}
+
+// The units of characters already met are remembered for the mapped
+// table only: a table mapped anew, with other entries, of the same coding
+// (its view may come back at the same address) or the same mapping taken
+// for another coding, is read anew. A table whose entries are 0 gives 0.
+TEST(UnicodeReference, TableMappedAnewIsReadAnew) {
+  std::mt19937 rng(17);
+  std::vector<std::vector<unsigned char>> texts;
+  for (int k = 0; k < 20; ++k) texts.push_back(RandomBytes(rng, 96, true));
+  for (int coding : kCodings) {
+    for (int first : {0xB0, 0x41, 0x00}) {
+      ShortTable table("QZTSTREF.TAB", 0x9C41, coding, 0, first, first == 0 ? 1 : 5);
+      ASSERT_TRUE(table.ok());
+      for (const auto &text : texts) CompareToUnicode(coding, text, 96, 96);
+    }
+  }
+  ShortTable table("QZTSTREF.TAB", 0x9C41, DBCODE_GB, 0);
+  ASSERT_TRUE(table.ok());
+  for (int coding : kCodings) {
+    UnicodeTableCoding = coding;
+    for (const auto &text : texts) CompareToUnicode(coding, text, 96, 96);
   }
 }
 

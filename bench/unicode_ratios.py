@@ -53,6 +53,14 @@ def main():
              for c in range(4) if (n, c, 16) in rate]
     for n, c, v in small:
         print(f"{n} {CODINGS[c]}: {16 / v * 1e9:.1f} ns per call")
+    for r in runs:
+        if r["name"].startswith("BM_Switch16_ToUnicode") and "items_per_second" in r:
+            if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "median":
+                continue
+            if r.get("run_type") == "iteration" and r.get("repetitions", 1) > 1:
+                continue
+            print(f"Switch16_ToUnicode gb/big5 alternating: "
+                  f"{1e6 / r['items_per_second']:.1f} us per call")
 
 
 if __name__ == "__main__":

@@ -56,15 +56,18 @@ std::size_t ZeroTerminatedLength(const unsigned char *s) {
 // The table way to Unicode reads the entries straight from the mapped view:
 // entry i is the little-endian unit at byte 2 * i, and an index at or past
 // the number of entries in the file gives U+FFFD.
+// The two bytes at p as a 16-bit number in the given byte order.
+template <std::endian Order>
+inline unsigned Load16(const unsigned char *p) {
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  if constexpr (std::endian::native != Order) v = static_cast<std::uint16_t>(v >> 8 | v << 8);
+  return v;
+}
+
 // Both table files store little-endian 16-bit entries (a unit, or the first
 // byte of a character followed by its second).
-inline unsigned LoadEntry(const unsigned char *at) {
-  std::uint16_t e;
-  std::memcpy(&e, at, 2);
-  if constexpr (std::endian::native == std::endian::big)
-    e = static_cast<std::uint16_t>(e >> 8 | e << 8);
-  return e;
-}
+inline unsigned LoadEntry(const unsigned char *at) { return Load16<std::endian::little>(at); }
 
 struct UnitTable {
   const unsigned char *view;
@@ -231,13 +234,7 @@ std::size_t JapaneseStep(const unsigned char *s, std::size_t i, std::size_t n, u
 
 // The index of the pair at p: first byte * 256 + second byte, so that the
 // characters of a row lie side by side as in the table files.
-inline unsigned PairAt(const unsigned char *p) {
-  std::uint16_t v;
-  std::memcpy(&v, p, 2);
-  if constexpr (std::endian::native == std::endian::little)
-    v = static_cast<std::uint16_t>(v >> 8 | v << 8);
-  return v;
-}
+inline unsigned PairAt(const unsigned char *p) { return Load16<std::endian::big>(p); }
 
 // The units of the byte pairs met so far that are one character under the
 // mapped coding -> UTF-16 table, indexed by PairAt; 0 for a pair not met

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing the project needs on a Debian 12
 # machine: the native toolchain, mingw-w64 for 32-bit Windows, Wine (32-bit),
-# clang's libFuzzer, and the libraries and data the tools and tests use.
+# clang's libFuzzer, and the libraries, peers and real text the tools,
+# tests and benchmarks use.
 # Runs as root, non-interactive; packages already present are skipped.
 set -euo pipefail
 
@@ -11,6 +12,16 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
   libcli11-dev libinih-dev libutfcpp-dev libicu-dev
   opencc libopencc-dev libopencc-data nkf pkg-config
+  # real text for tests, benchmarks and training (the ko man pages come
+  # with man-db)
+  manpages-zh manpages-ja fortunes-zh man-db
+  # peers, and the tools the tests, benchmarks and packaging use
+  icu-devtools hyperfine help2man bash-completion
+  libuchardet-dev uchardet enca python3-charset-normalizer
+  cargo librust-encoding-rs-dev
+  llvm lld
+  pybind11-dev python3-pybind11 python3-dev python3-pytest
+  python3-dask python3-distributed
 )
 
 missing=()

@@ -29,6 +29,7 @@ need "$windows/bin/QZDBCS32.DLL"
 need "$windows/bin/qzdbcs.exe"
 need "$windows/lib/libQZDBCS32.dll.a"
 need "$windows/lib/QZDBCS32.def"
+need "$windows/lib/QZDBCS32.lib"
 for table in data/*.TAB; do
   [ -e "$table" ] && need "$windows/bin/$(basename "$table")"
 done
@@ -73,6 +74,12 @@ for ordinal in 117 125 126; do
     || { echo "consumer does not import ordinal $ordinal by ordinal"; status=1; }
 done
 echo "$imports" | grep -q "IsDBCS1stByte" || { echo "consumer does not import IsDBCS1stByte by name"; status=1; }
+
+# A caller built in MSVC mode against the installed header and QZDBCS32.lib.
+bash "$consumer/msvc/build.sh" "$windows/include" "$windows/lib/QZDBCS32.lib" "$work/msvc" \
+  && WINEPATH="Z:${windows//\//\\}\\bin" WINEPREFIX=$root/build/windows/wineprefix \
+     "$root/scripts/wine-run" "$work/msvc/consumer_msvc.exe" | grep -q "msvc consumer: ok" \
+  || { echo "MSVC-mode consumer failed"; status=1; }
 
 [ $status -eq 0 ] && echo "installed trees are complete"
 exit $status

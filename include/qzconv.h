@@ -51,7 +51,7 @@ QZCONV_API const char *QZCONV_CALL qz_version(void);
 
 #define QZ_OK              0   /* done: all input taken (and, if final, ended) */
 #define QZ_OUTPUT_FULL     1   /* the output buffer is full: call again */
-#define QZ_STOPPED         2   /* QZ_POLICY_STOP met a bad sequence (see qz_last_issue) */
+#define QZ_STOPPED         2   /* QZ_POLICY_STOP met a bad sequence, now taken (see qz_last_issue) */
 #define QZ_ERR_CODING     -1   /* a coding name that is not known */
 #define QZ_ERR_TABLE      -2   /* a table file missing, unreadable or damaged */
 #define QZ_ERR_ARGUMENT   -3   /* a null pointer or a value out of range */
@@ -107,7 +107,7 @@ QZCONV_API int QZCONV_CALL qz_coding_find(const char *name);
 /* What a converter does with a bad sequence. */
 #define QZ_POLICY_REPLACE  0   /* write U+FFFD towards Unicode, the target's own substitute otherwise */
 #define QZ_POLICY_SKIP     1   /* write nothing for it */
-#define QZ_POLICY_STOP     2   /* stop before it: qz_convert returns QZ_STOPPED */
+#define QZ_POLICY_STOP     2   /* take it, write nothing and return QZ_STOPPED at once */
 
 /* Kinds of bad sequence. */
 #define QZ_ISSUE_INVALID     1   /* bytes that are no character of the source coding */
@@ -171,9 +171,10 @@ QZCONV_API void QZCONV_CALL qz_reset(qz_converter *converter);
  * returns to its initial state.
  * Returns QZ_OK (all input taken; with final, the output complete),
  * QZ_OUTPUT_FULL (call again with the rest of the input and more room),
- * QZ_STOPPED (QZ_POLICY_STOP: *in_used stops at the bad sequence, which
- * qz_last_issue describes; a later call reports it again) or
- * QZ_ERR_ARGUMENT. */
+ * QZ_STOPPED (QZ_POLICY_STOP met a bad sequence: it is taken, counted in
+ * *in_used and written as nothing, qz_last_issue describes it, and the
+ * next call goes on after it; so a caller can write a replacement of its
+ * own, or give up) or QZ_ERR_ARGUMENT. */
 QZCONV_API int QZCONV_CALL qz_convert(qz_converter *converter,
                                       const void *in, size_t in_size, size_t *in_used,
                                       void *out, size_t out_size, size_t *out_used,

@@ -27,6 +27,15 @@ def run(*args, stdin=None):
     return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace")
 
 
+def run_to(stdout_path, *args, stdin=None):
+    """Runs qzdbcs with standard output opened on stdout_path (for instance
+    /dev/full); returns (exit status, stderr text)."""
+    cmd = shlex.split(ARGS.runner) + [ARGS.tool] + [str(a) for a in args]
+    with open(stdout_path, "wb") as out:
+        p = subprocess.run(cmd, input=stdin, stdout=out, stderr=subprocess.PIPE, timeout=300)
+    return p.returncode, p.stderr.decode("utf-8", "replace")
+
+
 def example(name):
     return os.path.join(ARGS.examples, name)
 

@@ -70,14 +70,15 @@ int RunConvert(const ConvertOptions &opt) {
   return kExitOk;
 }
 
-CommandRegistration convert("convert", [](CLI::App &app, int &exit_status) {
+}  // namespace
+
+void AddConvertCommand(CLI::App &app, int &exit_status) {
   auto opt = std::make_shared<ConvertOptions>();
   CLI::App *cmd = app.add_subcommand("convert", "Convert a text from one coding to another");
   cmd->add_option("--from", opt->from, "Coding of the input")->required();
   cmd->add_option("--to", opt->to, "Coding of the output")->required();
-  cmd->add_option("file", opt->file, "Input file; standard input when absent or '-'");
-  cmd->add_option("-o,--output", opt->output,
-                  "Output file, written whole or not at all; standard output when absent or '-'");
+  AddInputFile(cmd, opt->file);
+  AddOutputOption(cmd, opt->output);
   cmd->add_flag("--kana", opt->settings.widen_kana,
                 "From sjis to eucjp: widen half-width katakana to full width, folding a "
                 "following sound mark into the kana where the marked kana exists");
@@ -92,17 +93,9 @@ CommandRegistration convert("convert", [](CLI::App &app, int &exit_status) {
     if (opt->settings.widen_kana && (opt->from != "sjis" || opt->to != "eucjp"))
       throw CLI::ValidationError("--kana", "applies only to --from sjis --to eucjp");
   });
-  cmd->callback([opt, &exit_status] {
-    try {
-      exit_status = RunConvert(*opt);
-    } catch (const ToolError &e) {
-      std::fprintf(stderr, "qzdbcs: %s\n", e.what());
-      exit_status = kExitUsage;
-    }
-  });
-});
+  cmd->callback([opt, &exit_status] { exit_status = RunConvert(*opt); });
+}
 
-}  // namespace
 
 ConverterRegistration::ConverterRegistration(const char *from, const char *to,
                                              ConverterFactory factory) {

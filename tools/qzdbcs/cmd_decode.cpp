@@ -65,7 +65,9 @@ int RunDecode(const DecodeOptions &opt) {
   return kExitOk;
 }
 
-CommandRegistration decode("decode", [](CLI::App &app, int &exit_status) {
+}  // namespace
+
+void AddDecodeCommand(CLI::App &app, int &exit_status) {
   auto opt = std::make_shared<DecodeOptions>();
   CLI::App *cmd = app.add_subcommand("decode", "Decode HZ or ISO-2022 text (and MIME encoded words)");
   cmd->add_option("-c,--coding", opt->coding,
@@ -74,22 +76,13 @@ CommandRegistration decode("decode", [](CLI::App &app, int &exit_status) {
       ->transform(CLI::CheckedTransformer(CodingNames(), CLI::ignore_case));
   cmd->add_flag("--mime", opt->mime,
                 "First remove the B and Q encoding of MIME encoded words (=?charset?B?...?=)");
-  cmd->add_option("file", opt->file, "Input file; standard input when absent or '-'");
-  cmd->add_option("-o,--output", opt->output,
-                  "Output file, written whole or not at all; standard output when absent or '-'");
+  AddInputFile(cmd, opt->file);
+  AddOutputOption(cmd, opt->output);
   AddProgressFlag(cmd, opt->progress);
   cmd->footer(
       "The input is decoded line by line. Exit status: 0 done, 2 for a bad option or\n"
       "an unreadable or unwritable file.");
-  cmd->callback([opt, &exit_status] {
-    try {
-      exit_status = RunDecode(*opt);
-    } catch (const ToolError &e) {
-      std::fprintf(stderr, "qzdbcs: %s\n", e.what());
-      exit_status = kExitUsage;
-    }
-  });
-});
+  cmd->callback([opt, &exit_status] { exit_status = RunDecode(*opt); });
+}
 
-}  // namespace
 }  // namespace qzdbcs

@@ -249,7 +249,9 @@ int RunDetect(const DetectOptions &opt) {
   return status;
 }
 
-CommandRegistration detect("detect", [](CLI::App &app, int &exit_status) {
+}  // namespace
+
+void AddDetectCommand(CLI::App &app, int &exit_status) {
   auto opt = std::make_shared<DetectOptions>();
   CLI::App *cmd = app.add_subcommand(
       "detect", "Tell which of GB, Big5, EUC-JP and Shift-JIS each file may be in");
@@ -269,7 +271,6 @@ CommandRegistration detect("detect", [](CLI::App &app, int &exit_status) {
       "Exit status: 0 when every file is accepted by some coding, 1 when one is accepted\n"
       "by none, 2 for a bad option or an unreadable file.");
   cmd->callback([opt, &exit_status] { exit_status = RunDetect(*opt); });
-});
+}
 
-}  // namespace
 }  // namespace qzdbcs

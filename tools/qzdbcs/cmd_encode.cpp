@@ -72,29 +72,22 @@ int RunEncode(const EncodeOptions &opt) {
   return status;
 }
 
-CommandRegistration encode("encode", [](CLI::App &app, int &exit_status) {
+}  // namespace
+
+void AddEncodeCommand(CLI::App &app, int &exit_status) {
   auto opt = std::make_shared<EncodeOptions>();
   CLI::App *cmd = app.add_subcommand("encode", "Write 8-bit text as HZ or ISO-2022 with folded lines");
   AddCodingOption(cmd, "-c,--coding", opt->coding,
                   "Coding of the input (gb, big5: HZ output; others: ISO-2022 output)");
   cmd->add_flag("--fold", opt->fold,
                 "Folding mode: ISO-2022 lines are folded too (HZ lines always are)");
-  cmd->add_option("file", opt->file, "Input file; standard input when absent or '-'");
-  cmd->add_option("-o,--output", opt->output,
-                  "Output file, written whole or not at all; standard output when absent or '-'");
+  AddInputFile(cmd, opt->file);
+  AddOutputOption(cmd, opt->output);
   AddProgressFlag(cmd, opt->progress);
   cmd->footer(
       "Exit status: 0 done, 1 when the input ends inside a double-byte character\n"
       "(that byte is left out), 2 for a bad option or an unreadable or unwritable file.");
-  cmd->callback([opt, &exit_status] {
-    try {
-      exit_status = RunEncode(*opt);
-    } catch (const ToolError &e) {
-      std::fprintf(stderr, "qzdbcs: %s\n", e.what());
-      exit_status = kExitUsage;
-    }
-  });
-});
+  cmd->callback([opt, &exit_status] { exit_status = RunEncode(*opt); });
+}
 
-}  // namespace
 }  // namespace qzdbcs

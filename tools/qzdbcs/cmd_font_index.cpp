@@ -30,7 +30,9 @@ int RunFontIndex(const FontIndexOptions &opt) {
   return kExitOk;
 }
 
-CommandRegistration font_index("font-index", [](CLI::App &app, int &exit_status) {
+}  // namespace
+
+void AddFontIndexCommand(CLI::App &app, int &exit_status) {
   auto opt = std::make_shared<FontIndexOptions>();
   CLI::App *cmd = app.add_subcommand("font-index", "Cell of a character in a font of some coding");
   AddCodingOption(cmd, "-c,--coding", opt->coding, "Coding of the character");
@@ -46,15 +48,7 @@ CommandRegistration font_index("font-index", [](CLI::App &app, int &exit_status)
   cmd->footer(
       "The character is converted into the font's coding where the library pairs\n"
       "them (sjis text with an eucjp font, gb with big5, big5 with gb). Prints the cell.");
-  cmd->callback([opt, &exit_status] {
-    try {
-      exit_status = RunFontIndex(*opt);
-    } catch (const ToolError &e) {
-      std::fprintf(stderr, "qzdbcs: %s\n", e.what());
-      exit_status = kExitUsage;
-    }
-  });
-});
+  cmd->callback([opt, &exit_status] { exit_status = RunFontIndex(*opt); });
+}
 
-}  // namespace
 }  // namespace qzdbcs

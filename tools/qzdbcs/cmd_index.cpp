@@ -59,17 +59,12 @@ void AddCommon(CLI::App *cmd, IndexOptions &opt) {
 
 template <typename Runner>
 void Attach(CLI::App *cmd, std::shared_ptr<IndexOptions> opt, int &exit_status, Runner run) {
-  cmd->callback([opt, &exit_status, run] {
-    try {
-      exit_status = run(*opt);
-    } catch (const ToolError &e) {
-      std::fprintf(stderr, "qzdbcs: %s\n", e.what());
-      exit_status = kExitUsage;
-    }
-  });
+  cmd->callback([opt, &exit_status, run] { exit_status = run(*opt); });
 }
 
-CommandRegistration index("index", [](CLI::App &app, int &exit_status) {
+}  // namespace
+
+void AddIndexCommand(CLI::App &app, int &exit_status) {
   auto opt = std::make_shared<IndexOptions>();
   CLI::App *cmd = app.add_subcommand("index", "Cell number of a double-byte character");
   AddCommon(cmd, *opt);
@@ -82,9 +77,9 @@ CommandRegistration index("index", [](CLI::App &app, int &exit_status) {
       "Prints the cell number counted from the first row (negative above it). An\n"
       "invalid pair gives 0; with --compact, a Big5 code in 0xC6A1..0xC8FE gives -1.");
   Attach(cmd, opt, exit_status, RunIndex);
-});
+}
 
-CommandRegistration cell("cell", [](CLI::App &app, int &exit_status) {
+void AddCellCommand(CLI::App &app, int &exit_status) {
   auto opt = std::make_shared<IndexOptions>();
   CLI::App *cmd = app.add_subcommand("cell", "The double-byte character of a cell number");
   AddCommon(cmd, *opt);
@@ -93,7 +88,6 @@ CommandRegistration cell("cell", [](CLI::App &app, int &exit_status) {
                   "Lead byte of the first row; default the coding's first ideograph lead");
   cmd->footer("Prints the lead and trail bytes in hex, e.g. 'D7 F9' for cell 3754 of gb.");
   Attach(cmd, opt, exit_status, RunCell);
-});
+}
 
-}  // namespace
 }  // namespace qzdbcs

@@ -109,17 +109,12 @@ void Setup(CLI::App &app, int &exit_status, What what, const char *name, const c
   utf8->excludes(raw);
   cmd->add_option(values_name, opt->values, values_help)->required()->expected(count);
   cmd->footer(footer);
-  cmd->callback([opt, what, &exit_status] {
-    try {
-      exit_status = Run(what, *opt);
-    } catch (const ToolError &e) {
-      std::fprintf(stderr, "qzdbcs: %s\n", e.what());
-      exit_status = kExitUsage;
-    }
-  });
+  cmd->callback([opt, what, &exit_status] { exit_status = Run(what, *opt); });
 }
 
-CommandRegistration number("number", [](CLI::App &app, int &exit_status) {
+}  // namespace
+
+void AddNumberCommand(CLI::App &app, int &exit_status) {
   Setup(app, exit_status, What::kNumber, "number",
         "Write a number in Chinese-character numerals of a coding", "N",
         "The number (decimal; put -- before a negative one)", 1,
@@ -128,25 +123,24 @@ CommandRegistration number("number", [](CLI::App &app, int &exit_status) {
         "and every number in ks, are written in decimal digits. The output is in UTF-8\n"
         "on a terminal or with --utf8, else in the coding's bytes (--raw asks for\n"
         "them anywhere); --hex shows the coding's bytes as hex values.");
-});
+}
 
-CommandRegistration date("date", [](CLI::App &app, int &exit_status) {
+void AddDateCommand(CLI::App &app, int &exit_status) {
   Setup(app, exit_status, What::kDate, "date",
         "Write a date with the year, month and day characters of a coding", "Y M D",
         "Year, month and day (decimal, written as given)", 3,
         "gb, big5, eucjp and sjis give 'Y <year> M <month> D <day>' with the coding's\n"
         "characters; ks gives Y-MM-DD. No range is checked. Output as for number:\n"
         "UTF-8 on a terminal or with --utf8, the coding's bytes otherwise or with --raw.");
-});
+}
 
-CommandRegistration time_of_day("time", [](CLI::App &app, int &exit_status) {
+void AddTimeCommand(CLI::App &app, int &exit_status) {
   Setup(app, exit_status, What::kTime, "time",
         "Write a time with the hour and minute characters of a coding", "H M",
         "Hour and minute (decimal, written as given)", 2,
         "gb, big5, eucjp and sjis give 'H <hour> M <minute>' with the coding's\n"
         "characters; ks gives HH:MM. No range is checked. Output as for number:\n"
         "UTF-8 on a terminal or with --utf8, the coding's bytes otherwise or with --raw.");
-});
+}
 
-}  // namespace
 }  // namespace qzdbcs

@@ -80,12 +80,14 @@ int RunScan(const ScanOptions &opt) {
   return counts.invalid ? kExitInvalidInput : kExitOk;
 }
 
-CommandRegistration scan("scan", [](CLI::App &app, int &exit_status) {
+}  // namespace
+
+void AddScanCommand(CLI::App &app, int &exit_status) {
   auto opt = std::make_shared<ScanOptions>();
   CLI::App *cmd = app.add_subcommand(
       "scan", "Count single- and double-byte characters and find invalid pairs");
   AddCodingOption(cmd, "-c,--coding", opt->coding, "Coding of the text");
-  cmd->add_option("file", opt->file, "Input file; standard input when absent or '-'");
+  AddInputFile(cmd, opt->file);
   cmd->add_option("--show", opt->show, "How many invalid offsets to list")
       ->capture_default_str()
       ->check(CLI::NonNegativeNumber);
@@ -93,15 +95,7 @@ CommandRegistration scan("scan", [](CLI::App &app, int &exit_status) {
   cmd->footer(
       "Exit status: 0 when every pair is valid, 1 when invalid pairs were found,\n"
       "2 for a bad option or an unreadable file.");
-  cmd->callback([opt, &exit_status] {
-    try {
-      exit_status = RunScan(*opt);
-    } catch (const ToolError &e) {
-      std::fprintf(stderr, "qzdbcs: %s\n", e.what());
-      exit_status = kExitUsage;
-    }
-  });
-});
+  cmd->callback([opt, &exit_status] { exit_status = RunScan(*opt); });
+}
 
-}  // namespace
 }  // namespace qzdbcs

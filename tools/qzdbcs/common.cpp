@@ -165,4 +165,18 @@ void AddProgressFlag(CLI::App *cmd, bool &progress) {
                 "Show progress on standard error for large inputs (when it is a terminal)");
 }
 
+CLI::Option *AddInputFile(CLI::App *cmd, std::string &file) {
+  return cmd->add_option("file", file, "Input file; standard input when absent or '-'");
+}
+
+CLI::Option *AddInputFiles(CLI::App *cmd, std::vector<std::string> &files) {
+  return cmd->add_option("files", files,
+                         "Input files, read one after another; standard input when none or '-'");
+}
+
+CLI::Option *AddOutputOption(CLI::App *cmd, std::string &output) {
+  return cmd->add_option("-o,--output", output,
+                         "Output file, written whole or not at all; standard output when absent or '-'");
+}
+
 }  // namespace qzdbcs

@@ -8,6 +8,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qzdbcs {
 
@@ -89,8 +90,17 @@ class Progress {
   unsigned long long total_, done_ = 0, next_report_ = 0;
 };
 
-// Adds the --progress flag to a subcommand.
+// The options several subcommands share, defined once.
+// --progress.
 void AddProgressFlag(CLI::App *cmd, bool &progress);
+// One input file ("file"); standard input when absent or "-".
+CLI::Option *AddInputFile(CLI::App *cmd, std::string &file);
+// Input files read one after another ("files"); standard input when none
+// or "-".
+CLI::Option *AddInputFiles(CLI::App *cmd, std::vector<std::string> &files);
+// -o/--output: a file written whole or not at all; standard output when
+// absent or "-".
+CLI::Option *AddOutputOption(CLI::App *cmd, std::string &output);
 
 inline constexpr std::size_t kChunkSize = 64 * 1024;
 

@@ -1,44 +1,54 @@
 // qzdbcs: the command-line face of the library.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <string>
 
 #include "command.h"
 #include "platform/tool.h"
 
 namespace qzdbcs {
-
 namespace {
-std::vector<std::pair<std::string, CommandSetup>> &Registry() {
-  static std::vector<std::pair<std::string, CommandSetup>> commands;
-  return commands;
+
+// Every subcommand, in the order --help lists them.
+constexpr CommandSetup kCommands[] = {
+    AddScanCommand,   AddConvertCommand, AddDetectCommand, AddDecodeCommand,
+    AddEncodeCommand, AddNumberCommand,  AddDateCommand,   AddTimeCommand,
+    AddIndexCommand,  AddCellCommand,    AddFontIndexCommand,
+};
+
+int Report(const char *message) {
+  std::fprintf(stderr, "qzdbcs: %s\n", message);
+  return kExitUsage;
 }
+
 }  // namespace
-
-CommandRegistration::CommandRegistration(const char *name, CommandSetup setup) {
-  Registry().emplace_back(name, std::move(setup));
-}
-
-const std::vector<std::pair<std::string, CommandSetup>> &Commands() { return Registry(); }
-
 }  // namespace qzdbcs
 
 int main(int argc, char **argv) {
+  using namespace qzdbcs;
   qz::platform::tool::SetStandardStreamsBinary();
   CLI::App app{"qzdbcs - tools for double-byte CJK text (GB 2312, Big5, Shift-JIS, EUC-JP, KS C 5601)"};
   app.require_subcommand(1);
   // Paths may begin with "/" (Unix paths under Wine): no "/option" syntax.
   app.allow_windows_style_options(false);
   app.set_help_all_flag("--help-all", "Show help for every subcommand");
-  int exit_status = qzdbcs::kExitOk;
-  for (const auto &[name, setup] : qzdbcs::Commands()) setup(app, exit_status);
+  int exit_status = kExitOk;
+  for (CommandSetup setup : kCommands) setup(app, exit_status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &e) {
     int code = app.exit(e);
-    return code == 0 ? 0 : qzdbcs::kExitUsage;
+    return code == 0 ? 0 : kExitUsage;
   } catch (const std::exception &e) {
-    std::fprintf(stderr, "qzdbcs: %s\n", e.what());
-    return qzdbcs::kExitUsage;
+    std::fflush(stdout);
+    return Report(e.what());
+  }
+  // What a subcommand printed must have reached standard output.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::string message = std::string("error writing standard output: ") + std::strerror(errno);
+    return Report(message.c_str());
   }
   return exit_status;
 }

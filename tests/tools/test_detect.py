@@ -13,7 +13,7 @@ SAMPLES = {"gb": ("zh_hans", "gb2312"), "big5": ("zh_hant", "big5"),
 
 def encoded(coding):
     source, codec = SAMPLES[coding]
-    with open(os.path.join(HERE, "samples", source + ".txt"), encoding="utf-8") as f:
+    with open(os.path.join(HERE, "..", "detect", "samples", source + ".txt"), encoding="utf-8") as f:
         return f.read().encode(codec)
 
 

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Speed of the Python module against Python's own codecs (decode, encode)
+and of qzdbcs.detect against charset-normalizer and uchardet (its C
+library through ctypes), on real text from Debian's man pages.
+
+    PYTHONPATH=build/native/python /usr/bin/python3 bench/bench_python.py
+
+Prints one row per job: MB/s of each and the ratio. Medians of several
+runs, interleaved."""
+import ctypes
+import ctypes.util
+import os
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "python", "tests"))
+import qzdbcs  # noqa: E402
+from realtext import encodable_lines, pages  # noqa: E402
+
+CODINGS = [
+    ("GB2312", "gb2312", "zh_CN"), ("GBK", "gbk", "zh_CN"), ("GB18030", "gb18030", "zh_CN"),
+    ("BIG5", "big5", "zh_TW"), ("CP950", "cp950", "zh_TW"), ("BIG5-HKSCS", "big5hkscs", "zh_TW"),
+    ("SHIFT_JIS", "shift_jis", "ja"), ("CP932", "cp932", "ja"), ("EUC-JP", "euc_jp", "ja"),
+    ("ISO-2022-JP", "iso2022_jp", "ja"), ("EUC-KR", "euc_kr", "ko"), ("CP949", "cp949", "ko"),
+    ("HZ", "hz", "zh_CN"),
+]
+
+
+def best_of(function, repeat=7):
+    times = []
+    for _ in range(repeat):
+        start = time.perf_counter()
+        function()
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def uchardet_detector():
+    path = ctypes.util.find_library("uchardet")
+    if not path:
+        return None
+    lib = ctypes.CDLL(path)
+    lib.uchardet_new.restype = ctypes.c_void_p
+    lib.uchardet_handle_data.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]
+    lib.uchardet_data_end.argtypes = [ctypes.c_void_p]
+    lib.uchardet_get_charset.argtypes = [ctypes.c_void_p]
+    lib.uchardet_get_charset.restype = ctypes.c_char_p
+    lib.uchardet_delete.argtypes = [ctypes.c_void_p]
+
+    def detect(data):
+        d = lib.uchardet_new()
+        lib.uchardet_handle_data(d, data, len(data))
+        lib.uchardet_data_end(d)
+        name = lib.uchardet_get_charset(d)
+        lib.uchardet_delete(d)
+        return name
+    return detect
+
+
+def main():
+    print(f"machine: {os.cpu_count()} cores, load {os.getloadavg()[0]:.1f}; python {sys.version.split()[0]}")
+    print(f"{'job':28} {'qzdbcs MB/s':>12} {'python MB/s':>12} {'ratio':>7}")
+    for name, codec, language in CODINGS:
+        text = encodable_lines(pages(language, 3_000_000), codec)
+        data = text.encode(codec)
+        mb = len(data) / 1e6
+        ours = best_of(lambda: qzdbcs.decode(data, name))
+        theirs = best_of(lambda: data.decode(codec))
+        print(f"{'decode ' + name:28} {mb / ours:12.0f} {mb / theirs:12.0f} {theirs / ours:7.1f}")
+        ours = best_of(lambda: qzdbcs.encode(text, name))
+        theirs = best_of(lambda: text.encode(codec))
+        print(f"{'encode ' + name:28} {mb / ours:12.0f} {mb / theirs:12.0f} {theirs / ours:7.1f}")
+
+    try:
+        import charset_normalizer
+    except ImportError:
+        charset_normalizer = None
+    uchardet = uchardet_detector()
+    samples = [encodable_lines(pages(lang, 200_000), codec).encode(codec)
+               for _, codec, lang in CODINGS if codec not in ("hz", "iso2022_jp")]
+    total = sum(len(s) for s in samples) / 1e6
+    ours = best_of(lambda: [qzdbcs.detect(s) for s in samples], 3)
+    print(f"{'detect (qzdbcs)':28} {total / ours:12.1f}")
+    if uchardet:
+        t = best_of(lambda: [uchardet(s) for s in samples], 3)
+        print(f"{'detect (uchardet)':28} {total / t:12.1f} {'':12} {t / ours:7.1f}")
+    if charset_normalizer:
+        t = best_of(lambda: [charset_normalizer.from_bytes(s).best() for s in samples], 1)
+        print(f"{'detect (charset-normalizer)':28} {total / t:12.1f} {'':12} {t / ours:7.1f}")
+
+
+if __name__ == "__main__":
+    main()

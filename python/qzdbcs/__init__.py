@@ -1,0 +1,274 @@
+"""Double-byte CJK text: conversion that follows the code pages and loses
+nothing, and detection that names the coding.
+
+    >>> import qzdbcs
+    >>> qzdbcs.decode('中文'.encode('gbk'), 'gbk')
+    '中文'
+    >>> qzdbcs.convert('中文'.encode('gb2312'), 'gb2312', 'big5')  # choice by context
+    b'\\xa4\\xa4\\xa4\\xe5'
+
+Errors follow Python's codecs: 'strict' raises UnicodeDecodeError or
+UnicodeEncodeError with .start/.end at the bad bytes or characters;
+'replace', 'ignore' and every handler registered with
+codecs.register_error work as they do for Python's own codecs. The
+interpreter lock is released while a conversion runs.
+"""
+
+import codecs as _codecs
+
+from . import _native
+
+__all__ = [
+    "codings", "aliases", "convert", "decode", "encode", "detect",
+    "Decoder", "Encoder", "register", "__version__",
+]
+
+__version__ = _native.VERSION
+
+_UTF8 = "UTF-8"
+
+
+def codings():
+    """Every coding's name, as `qzdbcs convert -l` spells it."""
+    return _native.codings()
+
+
+def aliases(coding):
+    """The aliases of a coding (any of its names, any case)."""
+    return _native.aliases(coding)
+
+
+def detect(data):
+    """The codings data may be in, best first, as (name, confidence) pairs
+    with confidence between 0 and 1; empty for empty data."""
+    return _native.detect(bytes(data) if not isinstance(data, (bytes, bytearray, memoryview)) else data)
+
+
+def _native_policy(errors):
+    if errors == "strict":
+        return _native.POLICY_STOP
+    if errors == "ignore":
+        return _native.POLICY_SKIP
+    return _native.POLICY_STOP
+
+
+class _Run:
+    """A converter with Python's error handling around it."""
+
+    def __init__(self, from_coding, to_coding, errors, decoding):
+        self.from_coding = _native.canonical(from_coding)
+        self.to_coding = _native.canonical(to_coding)
+        self.errors = errors
+        self.decoding = decoding
+        # Decoding with 'replace' is the converter's own U+FFFD.
+        if decoding and errors == "replace":
+            policy = _native.POLICY_REPLACE
+        else:
+            policy = _native_policy(errors)
+        self.stream = _native.Stream(self.from_coding, self.to_coding, policy)
+
+    def reset(self):
+        self.stream.reset()
+        self.handled = 0
+
+    handled = 0
+
+    @property
+    def substitutions(self):
+        stats = self.stream.stats()
+        return stats["replaced"] + stats["skipped"] + self.handled
+
+    def run(self, data, final, text=None):
+        """Converts data (bytes); text is the str that data encodes, when
+        encoding, for the positions of UnicodeEncodeError."""
+        pieces = []
+        view = memoryview(data)
+        done = 0
+        while True:
+            out, taken, stop = self.stream.feed(view[done:], final)
+            pieces.append(out)
+            if stop is None:
+                return b"".join(pieces)
+            offset, length, kind, code_point = stop
+            start = max(done + offset, 0)
+            end = max(done + offset + length, start)
+            done += taken
+            pieces.append(self._replacement(data, text, start, end, kind, code_point))
+            self.handled += 1
+
+    def _replacement(self, data, text, start, end, kind, code_point):
+        if self.decoding:
+            if kind == _native.ISSUE_UNMAPPABLE:
+                # A character of the source that the target lacks.
+                error = UnicodeEncodeError(self.to_coding, chr(code_point), 0, 1,
+                                           "character maps to <undefined>")
+            else:
+                reason = ("incomplete multibyte sequence" if kind == _native.ISSUE_TRUNCATED
+                          else "illegal multibyte sequence")
+                error = UnicodeDecodeError(self.from_coding, bytes(data), start, end, reason)
+            if self.errors == "strict":
+                raise error
+            replacement, _ = _codecs.lookup_error(self.errors)(error)
+            if self.to_coding == _UTF8:
+                return replacement.encode("utf-8", "surrogatepass")
+            try:
+                return _encode_plain(replacement, self.to_coding)
+            except UnicodeError:
+                return b"?"
+        # Encoding: the input is UTF-8 of text; positions in characters.
+        char_start = len(bytes(data[:start]).decode("utf-8", "surrogatepass"))
+        char_end = char_start + max(len(bytes(data[start:end]).decode("utf-8", "surrogatepass")), 1)
+        source = text if text is not None else bytes(data).decode("utf-8", "surrogatepass")
+        error = UnicodeEncodeError(self.to_coding, source, char_start, char_end,
+                                   "character maps to <undefined>")
+        if self.errors == "strict":
+            raise error
+        replacement, _ = _codecs.lookup_error(self.errors)(error)
+        if isinstance(replacement, str):
+            return _encode_plain(replacement, self.to_coding)
+        return bytes(replacement)
+
+
+def _encode_plain(text, coding):
+    """Encodes a replacement string (normally ASCII such as '?' or '\\\\x..')."""
+    return _Run(_UTF8, coding, "strict", False).run(text.encode("utf-8", "surrogatepass"), True)
+
+
+def convert(data, from_coding, to_coding, errors="strict"):
+    """Converts bytes from one coding to another. GB2312 <-> BIG5 goes the
+    direct way, choosing among several traditional forms by the neighbours."""
+    return _Run(from_coding, to_coding, errors, decoding=True).run(data, True)
+
+
+def decode(data, coding, errors="strict"):
+    """Decodes bytes of coding into str."""
+    return _Run(coding, _UTF8, errors, decoding=True).run(data, True).decode("utf-8", "surrogatepass")
+
+
+def encode(text, coding, errors="strict"):
+    """Encodes str into bytes of coding."""
+    return _Run(_UTF8, coding, errors, decoding=False).run(text.encode("utf-8", "surrogatepass"), True, text)
+
+
+class Decoder:
+    """Incremental decoder: feed bytes in chunks cut anywhere; a character
+    cut by the end of a chunk waits for the next one."""
+
+    def __init__(self, coding, errors="strict"):
+        self.coding = _native.canonical(coding)
+        self.errors = errors
+        self._run = _Run(self.coding, _UTF8, errors, decoding=True)
+
+    def decode(self, data, final=False):
+        return self._run.run(data, final).decode("utf-8", "surrogatepass")
+
+    def reset(self):
+        self._run.reset()
+
+    @property
+    def substitutions(self):
+        """Bad sequences replaced or dropped since creation or reset."""
+        return self._run.substitutions
+
+
+class Encoder:
+    """Incremental encoder: feed str in pieces; a stateful coding
+    (ISO-2022-JP, HZ) returns to its initial state when final is true."""
+
+    def __init__(self, coding, errors="strict"):
+        self.coding = _native.canonical(coding)
+        self.errors = errors
+        self._run = _Run(_UTF8, self.coding, errors, decoding=False)
+
+    def encode(self, text, final=False):
+        return self._run.run(text.encode("utf-8", "surrogatepass"), final, text)
+
+    def reset(self):
+        self._run.reset()
+
+    @property
+    def substitutions(self):
+        """Bad sequences replaced or dropped since creation or reset."""
+        return self._run.substitutions
+
+
+PREFIX = "qzdbcs-"
+
+
+def _codec_info(coding):
+    name = _native.canonical(coding)
+
+    class IncrementalDecoder(_codecs.IncrementalDecoder):
+        def __init__(self, errors="strict"):
+            super().__init__(errors)
+            self._decoder = Decoder(name, errors)
+
+        def decode(self, input, final=False):
+            return self._decoder.decode(input, final)
+
+        def reset(self):
+            self._decoder.reset()
+
+    class IncrementalEncoder(_codecs.IncrementalEncoder):
+        def __init__(self, errors="strict"):
+            super().__init__(errors)
+            self._encoder = Encoder(name, errors)
+
+        def encode(self, input, final=False):
+            return self._encoder.encode(input, final)
+
+        def reset(self):
+            self._encoder.reset()
+
+    def stateless_encode(text, errors="strict"):
+        return encode(text, name, errors), len(text)
+
+    def stateless_decode(data, errors="strict"):
+        return decode(data, name, errors), len(data)
+
+    class StreamWriter(_codecs.StreamWriter):
+        def encode(self, input, errors="strict"):
+            return stateless_encode(input, errors)
+
+    class StreamReader(_codecs.StreamReader):
+        def decode(self, input, errors="strict"):
+            # One decoder for the whole stream: a character cut by the end
+            # of a read waits inside it for the next read.
+            if getattr(self, "_decoder", None) is None:
+                self._decoder = Decoder(name, errors)
+            return self._decoder.decode(input, final=False), len(input)
+
+        def reset(self):
+            super().reset()
+            self._decoder = None
+
+    return _codecs.CodecInfo(
+        name=PREFIX + name.lower(), encode=stateless_encode, decode=stateless_decode,
+        incrementalencoder=IncrementalEncoder, incrementaldecoder=IncrementalDecoder,
+        streamreader=StreamReader, streamwriter=StreamWriter)
+
+
+def _search(name):
+    normalized = name.lower().replace("_", "-")
+    if not normalized.startswith(PREFIX):
+        return None
+    try:
+        return _codec_info(normalized[len(PREFIX):])
+    except LookupError:
+        # Names with underscores (shift_jis) are found as written too.
+        try:
+            return _codec_info(name.lower()[len(PREFIX):])
+        except LookupError:
+            return None
+
+
+_registered = False
+
+
+def register():
+    """Makes every coding available to codecs.lookup, str.encode and
+    bytes.decode as 'qzdbcs-NAME' (for example 'qzdbcs-gbk'). Idempotent."""
+    global _registered
+    if not _registered:
+        _codecs.register(_search)
+        _registered = True

@@ -1,0 +1,213 @@
+"""The Python module against Python's own codecs, on real text and over
+whole tables; the error conventions; incremental use at every split point;
+threads."""
+import codecs
+import concurrent.futures
+import random
+
+import pytest
+
+import qzdbcs
+from realtext import encodable_lines, pages
+
+# Our coding -> Python's codec of the same mapping, and the language of the
+# real text to try it on.
+CODINGS = [
+    ("GB2312", "gb2312", "zh_CN"),
+    ("GBK", "gbk", "zh_CN"),
+    ("GB18030", "gb18030", "zh_CN"),
+    ("HZ", "hz", "zh_CN"),
+    ("BIG5", "big5", "zh_TW"),
+    ("CP950", "cp950", "zh_TW"),
+    ("BIG5-HKSCS", "big5hkscs", "zh_TW"),
+    ("SHIFT_JIS", "shift_jis", "ja"),
+    ("CP932", "cp932", "ja"),
+    ("EUC-JP", "euc_jp", "ja"),
+    ("ISO-2022-JP", "iso2022_jp", "ja"),
+    ("EUC-KR", "euc_kr", "ko"),
+    ("CP949", "cp949", "ko"),
+]
+
+_texts = {}
+
+
+def text_for(codec, language):
+    key = (codec, language)
+    if key not in _texts:
+        _texts[key] = encodable_lines(pages(language, 600_000), codec)
+    return _texts[key]
+
+
+def test_codings_are_listed_with_their_aliases():
+    names = qzdbcs.codings()
+    for name, _, _ in CODINGS:
+        assert name in names
+    for name in names:
+        for alias in qzdbcs.aliases(name):
+            assert qzdbcs.decode(b"abc", alias) == "abc"
+    with pytest.raises(LookupError):
+        qzdbcs.decode(b"abc", "no-such-coding")
+
+
+@pytest.mark.parametrize("name,codec,language", CODINGS)
+def test_real_text_decodes_and_encodes_as_python_does(name, codec, language):
+    text = text_for(codec, language)
+    assert len(text) > 10_000, "too little real text for " + name
+    data = text.encode(codec)
+    assert qzdbcs.decode(data, name) == text
+    assert qzdbcs.encode(text, name) == data
+    assert qzdbcs.convert(data, name, "UTF-8") == text.encode("utf-8")
+
+
+def two_byte_characters(codec):
+    """Every two-byte sequence Python's codec decodes to one character that
+    encodes back to the same bytes (the one-to-one part of the table)."""
+    found = []
+    for lead in range(0x81, 0x100):
+        for trail in range(0x40, 0x100):
+            raw = bytes((lead, trail))
+            try:
+                char = raw.decode(codec)
+            except UnicodeDecodeError:
+                continue
+            if len(char) != 1 or char.encode(codec) != raw or ord(char) >= 0xE000 and ord(char) < 0xF900:
+                continue
+            found.append((raw, char))
+    return found
+
+
+@pytest.mark.parametrize("name,codec", [(n, c) for n, c, _ in CODINGS if c not in ("hz", "iso2022_jp")])
+def test_every_two_byte_character_round_trips(name, codec):
+    chars = two_byte_characters(codec)
+    assert len(chars) > 5000
+    raw = b"\n".join(r for r, _ in chars)
+    text = "\n".join(c for _, c in chars)
+    assert qzdbcs.decode(raw, name) == text
+    assert qzdbcs.encode(text, name) == raw
+
+
+# ---- errors ------------------------------------------------------------
+
+ERROR_CASES = [
+    # coding, bytes, first bad byte, end of the bad sequence
+    ("GB2312", b"a\xa1\nb", 1, 2),       # a lead byte before a newline takes nothing with it
+    ("GBK", b"abc\x81\x30def", 3, 4),
+    ("SHIFT_JIS", b"x\x81\x20y", 1, 2),
+    ("EUC-KR", b"\xb0\xa1\xff", 2, 3),
+]
+
+
+@pytest.mark.parametrize("coding,data,start,end", ERROR_CASES)
+def test_strict_decoding_raises_at_the_bad_bytes(coding, data, start, end):
+    with pytest.raises(UnicodeDecodeError) as caught:
+        qzdbcs.decode(data, coding)
+    assert (caught.value.start, caught.value.end) == (start, end)
+    assert caught.value.object == data
+
+
+@pytest.mark.parametrize("coding,data,start,end", ERROR_CASES)
+def test_replace_ignore_and_handlers_decode_the_rest(coding, data, start, end):
+    good_before = data[:start].decode("ascii", "ignore") if coding != "EUC-KR" else "가"
+    replaced = qzdbcs.decode(data, coding, "replace")
+    ignored = qzdbcs.decode(data, coding, "ignore")
+    escaped = qzdbcs.decode(data, coding, "backslashreplace")
+    assert replaced.startswith(good_before) and "\ufffd" in replaced
+    assert "\ufffd" not in ignored and len(ignored) == len(replaced) - replaced.count("\ufffd")
+    assert "\\x%02x" % data[start] in escaped
+    # Nothing after the bad sequence is lost.
+    assert replaced.replace("\ufffd", "") == ignored
+
+
+def test_strict_encoding_raises_at_the_character():
+    text = "中文\u00e9x"  # é has no GB2312 code
+    with pytest.raises(UnicodeEncodeError) as caught:
+        qzdbcs.encode(text, "GB2312")
+    assert (caught.value.start, caught.value.end) == (2, 3)
+    assert caught.value.object == text
+    assert qzdbcs.encode(text, "GB2312", "replace") == "中文".encode("gb2312") + b"?x"
+    assert qzdbcs.encode(text, "GB2312", "ignore") == "中文".encode("gb2312") + b"x"
+    assert qzdbcs.encode(text, "GB2312", "xmlcharrefreplace") == "中文".encode("gb2312") + b"&#233;x"
+
+
+# ---- incremental -------------------------------------------------------
+
+MIXED = "Ａ中文a\n かなカナ ｶﾅ 한국어 𠀋 ~\\ end"
+
+
+@pytest.mark.parametrize("name,codec", [("GB18030", "gb18030"), ("SHIFT_JIS", "shift_jis"),
+                                        ("EUC-JP", "euc_jp"), ("CP949", "cp949"),
+                                        ("ISO-2022-JP", "iso2022_jp"), ("HZ", "hz"),
+                                        ("UTF-16LE", "utf-16-le"), ("UTF-8", "utf-8")])
+def test_decoder_at_every_split_point(name, codec):
+    text = "".join(c for c in MIXED if _encodes(c, codec))
+    data = text.encode(codec)
+    for cut in range(len(data) + 1):
+        decoder = qzdbcs.Decoder(name)
+        assert decoder.decode(data[:cut]) + decoder.decode(data[cut:], final=True) == text, cut
+
+
+@pytest.mark.parametrize("name,codec", [("GB18030", "gb18030"), ("ISO-2022-JP", "iso2022_jp"),
+                                        ("HZ", "hz"), ("BIG5", "big5")])
+def test_encoder_at_every_split_point(name, codec):
+    text = "".join(c for c in MIXED if _encodes(c, codec))
+    whole = qzdbcs.encode(text, name)
+    assert whole.decode(codec) == text
+    for cut in range(len(text) + 1):
+        encoder = qzdbcs.Encoder(name)
+        data = encoder.encode(text[:cut]) + encoder.encode(text[cut:], final=True)
+        assert data.decode(codec) == text, cut
+
+
+def _encodes(char, codec):
+    try:
+        char.encode(codec)
+        return True
+    except UnicodeEncodeError:
+        return False
+
+
+def test_truncated_input_is_an_error_only_when_final():
+    decoder = qzdbcs.Decoder("GBK")
+    assert decoder.decode(b"a\xd6") == "a"
+    with pytest.raises(UnicodeDecodeError):
+        decoder.decode(b"", final=True)
+
+
+def test_registered_codecs():
+    qzdbcs.register()
+    info = codecs.lookup("qzdbcs-gbk")
+    assert "中文".encode("qzdbcs-gbk") == "中文".encode("gbk")
+    assert "中文".encode("gbk").decode("qzdbcs-gbk") == "中文"
+    assert codecs.lookup("qzdbcs_shift_jis").name.startswith("qzdbcs-")
+    decoder = info.incrementaldecoder()
+    data = "中文".encode("gbk")
+    assert decoder.decode(data[:1]) + decoder.decode(data[1:], final=True) == "中文"
+    with pytest.raises(LookupError):
+        codecs.lookup("qzdbcs-no-such")
+
+
+def test_gb_to_big5_goes_the_direct_way():
+    gb = "中文".encode("gb2312")
+    assert qzdbcs.convert(gb, "GB2312", "BIG5") == "中文".encode("big5")
+    assert qzdbcs.convert("中文".encode("big5"), "BIG5", "GB2312") == gb
+
+
+def test_detect_names_the_coding_of_real_text():
+    text = text_for("gbk", "zh_CN")[:4000]
+    ranked = qzdbcs.detect(text.encode("gbk"))
+    assert ranked and ranked[0][0] in ("GB2312", "GBK", "GB18030")
+    assert all(0.0 <= c <= 1.0 for _, c in ranked)
+    assert qzdbcs.detect(b"") == []
+
+
+def test_threads_give_the_same_results():
+    text = text_for("cp932", "ja")
+    data = text.encode("cp932")
+    chunks = [data[i:i + 65536] for i in range(0, len(data), 65536)]
+    expected = [qzdbcs.decode(c, "CP932", "replace") for c in chunks]
+    rng = random.Random(7)
+    order = [rng.randrange(len(chunks)) for _ in range(400)]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+        results = list(pool.map(lambda i: (i, qzdbcs.decode(chunks[i], "CP932", "replace")), order))
+    for i, got in results:
+        assert got == expected[i]

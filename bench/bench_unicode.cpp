@@ -19,6 +19,8 @@
 #include "unicode/unicode_table.h"
 #if __has_include(<unicode/ucnv.h>)
 #include <unicode/ucnv.h>
+
+using namespace qz;
 #define QZ_HAVE_ICU 1
 #endif
 

@@ -10,6 +10,8 @@
 #include "chinese/b2g_table.h"
 #include "fuzz_input.h"
 
+using namespace qz;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   FuzzInput in(data, size);
   // The first bytes pick the neighbours to try; the rest fills the block

@@ -9,6 +9,8 @@
 #include "fuzz_input.h"
 #include "qzdbcs32.h"
 
+using namespace qz;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   FuzzInput in(data, size);
   SetDBCoding(in.Coding());

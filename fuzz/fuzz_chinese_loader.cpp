@@ -11,6 +11,8 @@
 #include "platform/testing.h"
 #include "qzdbcs32.h"
 
+using namespace qz;
+
 namespace {
 void Quiet(const char *, const char *, bool, bool) {}
 

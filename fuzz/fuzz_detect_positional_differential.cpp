@@ -9,6 +9,8 @@
 #include "fuzz_input.h"
 #include "qzdbcs32.h"
 
+using namespace qz;
+
 namespace {
 
 bool Same(const DetectMemoryRecord &a, const DetectMemoryRecord &b) {

@@ -10,6 +10,8 @@
 #include "japanese/japanese.h"
 #include "qzdbcs32.h"
 
+using namespace qz;
+
 namespace {
 
 void CheckChars(FuzzInput &in) {

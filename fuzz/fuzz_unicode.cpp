@@ -13,6 +13,8 @@
 #include "qzdbcs32.h"
 #include "unicode/unicode_table.h"
 
+using namespace qz;
+
 namespace {
 
 void Check(bool ok) {

@@ -13,6 +13,8 @@
 
 #include "chinese/b2g_table.h"
 
+namespace qz {
+
 B2GIndex *GBToBig5Index = nullptr;
 
 namespace {
@@ -243,3 +245,5 @@ std::uint16_t Conv_ChooseCandidateIndexed(const B2GIndex *index, int entry, unsi
   }
   return code;
 }
+
+}  // namespace qz

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+namespace qz {
+
 // One rule in the index: the key (entry, mode, character), its position in
 // the entry and the Big5 code it selects.
 struct B2GRuleSlot {
@@ -72,3 +74,5 @@ inline std::uint16_t Conv_ChooseCandidate(const unsigned char *block, int entry,
   return GBToBig5Index != nullptr ? Conv_ChooseCandidateIndexed(GBToBig5Index, entry, prev, next)
                                   : Conv_ChooseCandidateScan(block, entry, prev, next);
 }
+
+}  // namespace qz

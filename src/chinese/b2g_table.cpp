@@ -8,6 +8,8 @@
 #include "platform/platform.h"
 #include "qzdbcs32.h"
 
+namespace qz {
+
 std::uint16_t *Big5ToGBTable = nullptr;
 unsigned char *GBToBig5Block = nullptr;
 signed char Big5ToGBState = TABLE_NOT_TRIED;
@@ -164,3 +166,5 @@ void Conv_FreeB2GTables() {
     GBToBig5State = TABLE_FAILED;
   }
 }
+
+}  // namespace qz

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace qz {
+
 inline constexpr signed char TABLE_NOT_TRIED = 0;
 inline constexpr signed char TABLE_LOADED = 1;
 inline constexpr signed char TABLE_FAILED = -1;
@@ -61,3 +63,5 @@ void Conv_FreeB2GTables();
 // Reads the word at 126 of an open table file: the offset of the
 // Big5-to-GB block. False when the file is too short to hold it.
 bool Conv_ReadB2GOffset(std::FILE *file, long *offset);
+
+}  // namespace qz

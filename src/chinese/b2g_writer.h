@@ -7,15 +7,24 @@
 #include <cstdint>
 #include <cstring>
 
-extern unsigned char *ConvCursor;
-// Older then newer of the last two source bytes overwritten.
-extern unsigned char ConvHistory[2];
+namespace qz {
 
-// Starts a string conversion at start, with an empty history.
-void Conv_StartWriter(unsigned char *start);
-// Moves the history on by the byte at ConvCursor, writes the low 8 bits
-// of byte there and advances the cursor.
-void Conv_PutByte(int byte);
+// The writer one byte at a time: moves the history on by the byte at the
+// cursor, writes the low 8 bits of byte there and advances the cursor.
+// Conv_WalkInPlace below gives what a conversion written with it gives,
+// without a store for a byte that stays and with the history in locals;
+// the tests hold the walk to it. Each conversion keeps its own writer, so
+// conversions on two threads never write into each other's text.
+struct InPlaceWriter {
+  unsigned char *cursor;
+  unsigned char history[2];  // older, then newer
+};
+inline void Conv_PutByte(InPlaceWriter &writer, int byte) {
+  writer.history[0] = writer.history[1];
+  writer.history[1] = *writer.cursor;
+  *writer.cursor = static_cast<unsigned char>(byte & 0xFF);
+  ++writer.cursor;
+}
 
 // True when one of the eight bytes at p is 0x80 or above.
 inline bool Conv_HasHighByte(const unsigned char *p) {
@@ -29,13 +38,11 @@ inline bool Conv_HasHighByte(const unsigned char *p) {
 // a byte written unchanged needs no store and the history is the source
 // bytes before the cursor. Bytes below 0xA1 stay as they are (runs below
 // 0x80 are passed eight at a time); a pair (lead, trail) is replaced by
-// the code pair_code(p, lead, trail, older, newer) gives. A lead byte in
+// the code pair_code(p, end, lead, trail, older, newer) gives. A lead byte in
 // the last position takes the byte at end as its trail, unless that is
-// the terminating zero: then the lone lead stays. Stores the history and
-// returns the cursor.
+// the terminating zero: then the lone lead stays.
 template <typename PairCode>
-unsigned char *Conv_WalkInPlace(unsigned char *start, unsigned char *end, unsigned char *history,
-                                PairCode pair_code) {
+void Conv_WalkInPlace(unsigned char *start, unsigned char *end, PairCode pair_code) {
   unsigned char *p = start;
   unsigned char older = 0, newer = 0;
   while (p < end) {
@@ -54,12 +61,7 @@ unsigned char *Conv_WalkInPlace(unsigned char *start, unsigned char *end, unsign
       ++p;
       continue;
     }
-    if (p + 1 == end && *end == 0) {
-      older = newer;
-      newer = b;
-      ++p;
-      break;
-    }
+    if (p + 1 == end && *end == 0) break;
     unsigned char t = p[1];
     std::uint16_t code = pair_code(p, end, b, t, older, newer);
     p[0] = static_cast<unsigned char>(code >> 8);
@@ -68,7 +70,6 @@ unsigned char *Conv_WalkInPlace(unsigned char *start, unsigned char *end, unsign
     newer = t;
     p += 2;
   }
-  history[0] = older;
-  history[1] = newer;
-  return p;
 }
+
+}  // namespace qz

@@ -13,6 +13,8 @@
 #include "core/coding.h"
 #include "qzdbcs32.h"
 
+namespace qz {
+
 namespace {
 
 // The highest lead byte looked up: the last lead of the current coding
@@ -74,6 +76,10 @@ bool ReadWordFromFile(int index, std::uint16_t *code) {
 
 }  // namespace
 
+}  // namespace qz
+
+using namespace qz;
+
 extern "C" {
 
 int Conv_Big5_To_GB_Char(int *lead, int *trail) {
@@ -94,12 +100,11 @@ int Conv_Big5_To_GB_Char(int *lead, int *trail) {
 }
 
 int Conv_Big5_To_GB_Str(unsigned char *start, unsigned char *end) {
-  Conv_StartWriter(start);
   if (Conv_LoadB2GTable(DBCODE_GB) == -1) return -1;
   const int bound = LeadBound();
   const std::uint16_t *table = Big5ToGBTable;
-  ConvCursor = Conv_WalkInPlace(
-      start, end, ConvHistory,
+  Conv_WalkInPlace(
+      start, end,
       [table, bound](const unsigned char *, const unsigned char *, unsigned char b, unsigned char t,
                      unsigned char, unsigned char) {
         std::uint16_t code = GB_SUBSTITUTE;

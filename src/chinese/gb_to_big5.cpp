@@ -21,6 +21,8 @@
 #include "chinese/b2g_writer.h"
 #include "qzdbcs32.h"
 
+namespace qz {
+
 namespace {
 
 unsigned char PrevCharLead = 0, PrevCharTrail = 0, NextCharLead = 0, NextCharTrail = 0;
@@ -60,13 +62,12 @@ std::uint16_t TextCharacter(unsigned char *p, unsigned char *end, unsigned b, un
                 next);
 }
 
-// The walk with the pair table (ConvertText below walks without it, when
+// The walk with the pair table (Conv_WalkInPlace walks without it, when
 // the index could not be built), with the same result: the history is kept
 // as one word (older | newer << 8), runs of bytes below 0x80 are skipped
 // eight at a time up to the first byte of 0x80 or above, and only the
 // characters with candidates take the full look-up.
-unsigned char *ConvertPaired(unsigned char *start, unsigned char *end, unsigned char *history,
-                             const std::uint16_t *pairs) {
+void ConvertPaired(unsigned char *start, unsigned char *end, const std::uint16_t *pairs) {
   unsigned char *p = start;
   unsigned hist = 0;
   while (p < end) {
@@ -115,42 +116,28 @@ unsigned char *ConvertPaired(unsigned char *start, unsigned char *end, unsigned 
       p += 2;
     } while (end - p >= 2 && *p >= 0xA1);
   }
-  unsigned char older = static_cast<unsigned char>(hist & 0xFF);
-  unsigned char newer = static_cast<unsigned char>(hist >> 8);
-  if (p < end) {
+  if (p < end && *end != 0) {
     // A lead byte in the last position takes the byte at end as its trail,
     // unless that is the terminating zero: then the lone lead stays.
     const unsigned char b = *p;
-    if (*end == 0) {
-      older = newer;
-      newer = b;
-      ++p;
+    const unsigned char t = *end;
+    const std::uint16_t out = pairs[b | t << 8];
+    if (out != 0) {
+      Store16(p, out);
     } else {
-      const unsigned char t = *end;
-      const std::uint16_t out = pairs[b | t << 8];
-      if (out != 0) {
-        Store16(p, out);
-      } else {
-        const std::uint16_t code = TextCharacter(p, end, b, t, older, newer);
-        p[0] = static_cast<unsigned char>(code >> 8);
-        p[1] = static_cast<unsigned char>(code & 0xFF);
-      }
-      older = b;
-      newer = t;
-      p += 2;
+      const std::uint16_t code = TextCharacter(p, end, b, t, static_cast<unsigned char>(hist & 0xFF),
+                                               static_cast<unsigned char>(hist >> 8));
+      p[0] = static_cast<unsigned char>(code >> 8);
+      p[1] = static_cast<unsigned char>(code & 0xFF);
     }
   }
-  history[0] = older;
-  history[1] = newer;
-  return p;
-}
-
-// The walk over [start, end) without the pair table. Returns the cursor.
-unsigned char *ConvertText(unsigned char *start, unsigned char *end, unsigned char *history) {
-  return Conv_WalkInPlace(start, end, history, TextCharacter);
 }
 
 }  // namespace
+
+}  // namespace qz
+
+using namespace qz;
 
 extern "C" {
 
@@ -177,11 +164,12 @@ int Conv_GB_To_Big5_Char(int *lead, int *trail) {
 }
 
 int Conv_GB_To_Big5_Str(unsigned char *start, unsigned char *end) {
-  Conv_StartWriter(start);
   if (Conv_LoadB2GTable(DBCODE_BIG5) == -1) return -1;
   const std::uint16_t *pairs = GBToBig5Index != nullptr ? GBToBig5Index->pairs : nullptr;
-  ConvCursor = pairs != nullptr ? ConvertPaired(start, end, ConvHistory, pairs)
-                                : ConvertText(start, end, ConvHistory);
+  if (pairs != nullptr)
+    ConvertPaired(start, end, pairs);
+  else
+    Conv_WalkInPlace(start, end, TextCharacter);
   return 1;
 }
 

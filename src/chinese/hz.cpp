@@ -12,6 +12,12 @@
 #include "platform/platform.h"
 #include "qzdbcs32.h"
 
+namespace qz {
+
+}  // namespace qz
+
+using namespace qz;
+
 extern "C" {
 
 // Decodes in place or into a separate area; the output never gets ahead

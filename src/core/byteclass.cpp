@@ -9,6 +9,12 @@
 // The whole int is compared: values outside 0..255 never qualify.
 #include "core/coding.h"
 
+namespace qz {
+
+}  // namespace qz
+
+using namespace qz;
+
 extern "C" {
 
 int IsDBCS1stByte(int b) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace qz {
+
 int CurrentDBCoding = DBCODE_GB;
 
 namespace {
@@ -41,7 +43,9 @@ const std::uint32_t *ParamsOf(int coding) {
 
 }  // namespace
 
-bool IsKnownCoding(int coding) { return ParamsOf(coding) != nullptr; }
+}  // namespace qz
+
+using namespace qz;
 
 extern "C" {
 

@@ -5,10 +5,11 @@
 
 #include "qzdbcs32.h"
 
+namespace qz {
+
 extern int CurrentDBCoding;
 
 // Number of parameters per coding (DBP_CODING_ID .. DBP_CLOSE_BRACKET).
 inline constexpr int DBP_COUNT = 16;
 
-// True for the five codings the library knows.
-bool IsKnownCoding(int coding);
+}  // namespace qz

@@ -2,4 +2,8 @@
 
 #include "chinese/b2g_table.h"
 
+namespace qz {
+
 void Library_ProcessDetach() { Conv_FreeB2GTables(); }
+
+}  // namespace qz

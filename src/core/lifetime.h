@@ -3,6 +3,10 @@
 // initial value.
 #pragma once
 
+namespace qz {
+
 // Called once when the library leaves the process (DLL_PROCESS_DETACH on
 // Windows, the shared object's destructor elsewhere).
 void Library_ProcessDetach();
+
+}  // namespace qz

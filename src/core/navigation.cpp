@@ -7,6 +7,8 @@
 // in any coding and so always begins a character.
 #include "core/coding.h"
 
+namespace qz {
+
 namespace {
 
 // Finds the start of the last character before cur when the last two bytes
@@ -23,6 +25,10 @@ const unsigned char *Resynchronise(const unsigned char *q, const unsigned char *
 }
 
 }  // namespace
+
+}  // namespace qz
+
+using namespace qz;
 
 extern "C" {
 

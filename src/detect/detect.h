@@ -2,6 +2,8 @@
 // calls. The stateless detector keeps nothing.
 #pragma once
 
+namespace qz {
+
 // What the positional detector remembers of earlier calls. Process-wide and
 // unsynchronised: callers that detect from several threads serialise.
 struct DetectMemoryRecord {
@@ -17,3 +19,5 @@ extern DetectMemoryRecord DetectMemory;
 
 // The record as the library starts with it.
 inline constexpr DetectMemoryRecord kDetectMemoryInitial = {0, 0, 1, 0, 0, 0};
+
+}  // namespace qz

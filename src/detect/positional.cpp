@@ -22,6 +22,8 @@
 #include "platform/platform.h"
 #include "qzdbcs32.h"
 
+namespace qz {
+
 DetectMemoryRecord DetectMemory = kDetectMemoryInitial;
 
 namespace {
@@ -210,6 +212,10 @@ int JudgeShiftJis(const unsigned char *s, std::size_t len) {
 }
 
 }  // namespace
+
+}  // namespace qz
+
+using namespace qz;
 
 extern "C" {
 

@@ -5,6 +5,12 @@
 // closed up, and the cell is indexed in the font's coding.
 #include "core/coding.h"
 
+namespace qz {
+
+}  // namespace qz
+
+using namespace qz;
+
 extern "C" {
 
 int IndexDBCSFont(int lead, int trail, int first, int gap, int font_coding) {

@@ -25,9 +25,9 @@
 // (the one a 32-bit two's-complement machine computes), never an overflow.
 #include <cstdint>
 
-#include "glyph/index.h"
-
 #include "core/coding.h"
+
+namespace qz {
 
 namespace {
 
@@ -60,6 +60,10 @@ int IndexEuc(int lead, int trail, int first) {
 }
 
 }  // namespace
+
+}  // namespace qz
+
+using namespace qz;
 
 extern "C" {
 

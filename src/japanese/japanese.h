@@ -4,6 +4,8 @@
 
 #include "qzdbcs32.h"
 
+namespace qz {
+
 // Full-width Shift-JIS code (first byte, second byte) of each half-width
 // katakana byte 0xA1..0xDF, in byte order.
 extern const unsigned char HalfKanaTable[63][2];
@@ -29,3 +31,5 @@ bool ShiftJisToEucStrUsing(StrLoop loop, unsigned char *start, unsigned char *en
 // Position of c in the base64 alphabet "A..Za..z0..9+/=": '=' is 64, the
 // zero byte 65, and any byte outside the alphabet 0 (as 'A').
 int Base64Index(char c);
+
+}  // namespace qz

@@ -18,6 +18,8 @@
 #include "core/coding.h"
 #include "japanese/japanese.h"
 
+namespace qz {
+
 namespace {
 
 constexpr int kEnd = -1;  // the terminating zero, or a position past it
@@ -283,6 +285,10 @@ int Base64Index(char c) {
   if (u == 0) return 65;
   return 0;
 }
+
+}  // namespace qz
+
+using namespace qz;
 
 extern "C" {
 

@@ -41,6 +41,8 @@
 
 #include "japanese/japanese.h"
 
+namespace qz {
+
 const unsigned char HalfKanaTable[63][2] = {
     {0x81, 0x42}, {0x81, 0x75}, {0x81, 0x76}, {0x81, 0x41}, {0x81, 0x45},  // A1..A5 。「」、・
     {0x83, 0x92}, {0x83, 0x40}, {0x83, 0x42}, {0x83, 0x44}, {0x83, 0x46},  // A6..AA ヲァィゥェ
@@ -685,6 +687,10 @@ int Conv_HalfKana_To_EUC_Char(int *kana, int *next) {
   return voiced || semivoiced ? 0 : 1;
 }
 
+}  // namespace qz
+
+using namespace qz;
+
 extern "C" {
 
 void Conv_ShiftJIS_To_EUC_Char(int *lead, int *trail) { SjisToEuc(*lead, *trail); }
@@ -729,6 +735,8 @@ int Conv_ShiftJIS_To_EUC_Str2(unsigned char *start, unsigned char *end, unsigned
 
 }  // extern "C"
 
+namespace qz {
+
 bool EucToShiftJisStrUsing(StrLoop loop, unsigned char *start, unsigned char *end) {
   switch (loop) {
     case StrLoop::kBytes:
@@ -772,3 +780,5 @@ bool ShiftJisToEucStrUsing(StrLoop loop, unsigned char *start, unsigned char *en
   }
   return false;
 }
+
+}  // namespace qz

@@ -14,6 +14,8 @@
 
 #include "core/coding.h"
 
+namespace qz {
+
 namespace {
 
 constexpr unsigned char kLeadingBig5[] = {
@@ -150,6 +152,10 @@ const unsigned char *LineBreakTable(int line_break_class, int coding) {
     if (row.coding == coding) return row.tables[line_break_class];
   return nullptr;
 }
+
+}  // namespace qz
+
+using namespace qz;
 
 extern "C" {
 

@@ -3,6 +3,8 @@
 // full-width digits, for Big5, GB, EUC-JIS and Shift-JIS.
 #pragma once
 
+namespace qz {
+
 // The four classes, in the order of their exported routines.
 enum LineBreakClass {
   LINEBREAK_LEADING = 0,    // IsLeadingChar: a line must not end with one
@@ -15,3 +17,5 @@ enum LineBreakClass {
 // order, ended by one zero byte where the next lead would stand. Null for
 // a coding without tables (KS and any other id) or an unknown class.
 const unsigned char *LineBreakTable(int line_break_class, int coding);
+
+}  // namespace qz

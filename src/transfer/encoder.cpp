@@ -14,6 +14,8 @@
 #include "japanese/japanese.h"
 #include "qzdbcs32.h"
 
+namespace qz {
+
 namespace {
 
 struct Form {
@@ -108,6 +110,10 @@ class Output {
 };
 
 }  // namespace
+
+}  // namespace qz
+
+using namespace qz;
 
 extern "C" {
 

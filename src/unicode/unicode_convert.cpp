@@ -26,6 +26,8 @@
 #include "qzdbcs32.h"
 #include "unicode/unicode_table.h"
 
+namespace qz {
+
 namespace {
 
 // The length of s[0..n) that the in-place Shift-JIS/EUC rewriting may be
@@ -403,6 +405,10 @@ int Conv_UseUnicodeTable(const unsigned short *units, int count) {
   }
   return wide ? 0 : 1;
 }
+
+}  // namespace qz
+
+using namespace qz;
 
 extern "C" {
 

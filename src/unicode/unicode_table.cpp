@@ -4,6 +4,8 @@
 
 #include "qzdbcs32.h"
 
+namespace qz {
+
 UnicodeTableRecord UnicodeTableMap = {nullptr, nullptr, 0, 0};
 int UnicodeTableCoding = 0;
 int UnicodeTableDirection = -1;
@@ -107,3 +109,5 @@ int Conv_SelectUnicodeTable(int coding, int direction) {
   UnicodeTableDirection = direction;
   return 1;
 }
+
+}  // namespace qz

@@ -19,6 +19,8 @@
 
 #include "platform/platform.h"
 
+namespace qz {
+
 // The mapped table: the mapping object, its read-only view and whether a
 // view of a whole table file is mapped. MapSize is the number of bytes of
 // the mapped file; no entry at or past it is ever read.
@@ -65,24 +67,4 @@ int Conv_CodePageOfCoding(int coding);
 // coding other than the five.
 int Conv_IndexOfCoding(int coding, int lead, int trail, int first);
 
-// Entry index of the mapped coding -> Unicode table.
-inline unsigned short UnicodeTableUnit(int index) {
-  const UnicodeTableRecord &m = UnicodeTableMap;
-  if (index < 0 || static_cast<std::size_t>(index) >= m.MapSize / 2) return UNICODE_NO_UNIT;
-  const unsigned char *e = m.MapView + 2 * static_cast<std::size_t>(index);
-  return static_cast<unsigned short>(e[0] | e[1] << 8);
-}
-
-// Entry u of the mapped Unicode -> coding table: *first and *second (0 for
-// a character of one byte).
-inline void UnicodeTableBytes(unsigned u, unsigned char *first, unsigned char *second) {
-  const UnicodeTableRecord &m = UnicodeTableMap;
-  std::size_t at = 2 * static_cast<std::size_t>(u);
-  if (at + 1 >= m.MapSize) {
-    *first = UNICODE_NO_BYTE;
-    *second = 0;
-    return;
-  }
-  *first = m.MapView[at];
-  *second = m.MapView[at + 1];
-}
+}  // namespace qz

@@ -16,6 +16,8 @@
 #include "exact_buffer.h"
 #include "qzdbcs32.h"
 
+using namespace qz;
+
 namespace {
 
 // The GB-to-Big5 block of the generated table as the loader leaves it.

@@ -4,15 +4,20 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "chinese/b2g_choice.h"
 #include "chinese/b2g_table.h"
+#include "chinese/b2g_writer.h"
 #include "coding_guard.h"
 #include "exact_buffer.h"
 #include "qzdbcs32.h"
 #include "table_fixture.h"
+
+using namespace qz;
 
 namespace {
 
@@ -266,6 +271,60 @@ TEST_P(GBBig5Conversion, TextPairsAndSingleBytes) {
   EXPECT_EQ(Conv_Big5_To_GB_Str(big5.data(), big5.data() + big5.size() - 1), 1);
   EXPECT_EQ(Bytes(big5), (std::vector<int>{0x00, 0x7F, 0xA0, 0xD2, 0xBB, 0xA1, 0xF5, 0xA4}))
       << "a lead before a terminator... here a nonzero byte at end is its trail";
+}
+
+// The in-place walk against the writer one byte at a time: the same output
+// and, for each pair, the same position and history handed to the code of
+// the pair, over random texts of ASCII runs, bytes 0x80..0xA0, pairs and
+// zeros, ending with a zero or another byte at end.
+TEST(InPlaceWalk, MatchesTheByteWriter) {
+  using Call = std::tuple<std::ptrdiff_t, int, int, int, int>;  // offset, lead, trail, older, newer
+  std::mt19937 rng(18);
+  for (int round = 0; round < 2000; ++round) {
+    const std::size_t n = rng() % 40;
+    std::vector<unsigned char> text(n + 1);
+    for (std::size_t i = 0; i < n;) {
+      const unsigned kind = rng() % 8;
+      const std::size_t run = kind == 0 ? rng() % 20 : 1;
+      for (std::size_t k = 0; k < run && i < n; ++k, ++i)
+        text[i] = kind <= 2   ? static_cast<unsigned char>(0x20 + rng() % 0x60)
+                  : kind == 3 ? static_cast<unsigned char>(0x80 + rng() % 0x21)
+                  : kind == 4 ? 0
+                              : static_cast<unsigned char>(0xA1 + rng() % 0x5F);
+    }
+    text[n] = rng() % 2 ? 0 : static_cast<unsigned char>(rng());
+    ExactBuffer<> walked(text.size()), written(text.size());
+    std::memcpy(walked.data(), text.data(), text.size());
+    std::memcpy(written.data(), text.data(), text.size());
+
+    std::vector<Call> walk_calls, writer_calls;
+    auto code_of = [](std::vector<Call> &calls, unsigned char *origin) {
+      return [&calls, origin](const unsigned char *p, const unsigned char *, unsigned char b,
+                              unsigned char t, unsigned char older, unsigned char newer) {
+        calls.emplace_back(p - origin, b, t, older, newer);
+        return static_cast<std::uint16_t>((b ^ newer) << 8 | (t ^ older));
+      };
+    };
+    unsigned char *end = walked.data() + n;
+    Conv_WalkInPlace(walked.data(), end, code_of(walk_calls, walked.data()));
+
+    end = written.data() + n;
+    auto code = code_of(writer_calls, written.data());
+    InPlaceWriter w{written.data(), {0, 0}};
+    while (w.cursor < end) {
+      const unsigned char b = *w.cursor;
+      if (b < 0xA1) {
+        Conv_PutByte(w, b);
+        continue;
+      }
+      if (w.cursor + 1 == end && *end == 0) break;
+      const std::uint16_t c = code(w.cursor, end, b, w.cursor[1], w.history[0], w.history[1]);
+      Conv_PutByte(w, c >> 8);
+      Conv_PutByte(w, c & 0xFF);
+    }
+    ASSERT_EQ(Bytes(walked), Bytes(written)) << "round " << round;
+    ASSERT_EQ(walk_calls, writer_calls) << "round " << round;
+  }
 }
 
 // A lead byte in the last position before a terminating zero at end stays

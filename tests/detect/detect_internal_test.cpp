@@ -8,7 +8,12 @@
 #include "patterns.h"
 #include "qzdbcs32.h"
 
-// Comparison and printing for the assertions (found by argument lookup).
+using namespace qz;
+
+// Comparison and printing for the assertions (found by argument lookup, so
+// in the record's namespace).
+namespace qz {
+
 inline bool operator==(const DetectMemoryRecord &a, const DetectMemoryRecord &b) {
   return a.LastX == b.LastX && a.LastY == b.LastY && a.LastVerdict == b.LastVerdict &&
          a.YesCount == b.YesCount && a.NoCount == b.NoCount && a.LastContext == b.LastContext;
@@ -18,6 +23,8 @@ inline std::ostream &operator<<(std::ostream &out, const DetectMemoryRecord &m) 
   return out << "{x " << m.LastX << ", y " << m.LastY << ", verdict " << m.LastVerdict << ", yes "
              << m.YesCount << ", no " << m.NoCount << ", context " << m.LastContext << "}";
 }
+
+}  // namespace qz
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include "positional_reference.h"
 #include "qzdbcs32.h"
 
+using namespace qz;
+
 namespace {
 
 bool Same(const DetectMemoryRecord &a, const DetectMemoryRecord &b) {

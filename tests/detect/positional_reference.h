@@ -60,7 +60,7 @@ inline bool InRunTrails(unsigned trail) {
 }
 
 // Most verdicts in this context were no.
-inline bool CountsSayNo(const DetectMemoryRecord &m, int y) {
+inline bool CountsSayNo(const qz::DetectMemoryRecord &m, int y) {
   long long yes = m.YesCount, no = m.NoCount;
   return yes + no > 2 && y > 18 && no > yes + 2;
 }
@@ -73,7 +73,7 @@ inline void CountUp(int &counter) {
 // any other byte stands alone.
 inline bool IsPairAt(const unsigned char *s, std::size_t p) { return s[p] > 0xA0 && s[p + 1] >= 0x40; }
 
-inline int JudgeGB(const DetectMemoryRecord &m, const unsigned char *s, std::size_t len, CallMode mode,
+inline int JudgeGB(const qz::DetectMemoryRecord &m, const unsigned char *s, std::size_t len, CallMode mode,
                    const CallPosition &pos, long long near_limit) {
   int n = 0, k = 0, r = 0;
   unsigned pl = 0, pt = 0;
@@ -105,7 +105,7 @@ inline int JudgeGB(const DetectMemoryRecord &m, const unsigned char *s, std::siz
   return 1;
 }
 
-inline int JudgeBig5(const DetectMemoryRecord &m, const unsigned char *s, std::size_t len, CallMode mode,
+inline int JudgeBig5(const qz::DetectMemoryRecord &m, const unsigned char *s, std::size_t len, CallMode mode,
                      const CallPosition &pos) {
   int n = 0, k = 0, r = 0, spaces = 0;
   unsigned pl = 0, pt = 0;
@@ -186,7 +186,7 @@ inline int JudgeShiftJis(const unsigned char *s, std::size_t len) {
 }  // namespace detail
 
 // DbcsIsCurrentCode2 with m in place of the library's memory.
-inline int Judge(DetectMemoryRecord &m, int coding, const unsigned char *str, int len, int x, int y, int context,
+inline int Judge(qz::DetectMemoryRecord &m, int coding, const unsigned char *str, int len, int x, int y, int context,
                  int mode) {
   using namespace detail;
   const int old_context = m.LastContext;

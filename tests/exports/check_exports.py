@@ -7,6 +7,11 @@
   check_exports.py --dll DLL --objdump OBJDUMP --list exports.txt
       the DLL's export directory has ordinal base 101, each listed name at
       its ordinal with no decoration, the unlisted slots empty, nothing else.
+  check_exports.py --static LIB --nm NM --list exports.txt [--underscore]
+      the static library defines at global scope the listed names and
+      nothing else: every other symbol it defines is in a namespace (the
+      library's own qz::, or the standard library's for the templates it
+      instantiates). --underscore: the target prefixes C names with "_".
 """
 import argparse
 import re
@@ -44,6 +49,46 @@ def check_so(args, exports):
             continue
         errors.append(f"unexpected export {name} ({kind})")
     return errors
+
+
+# Symbols the compiler or the runtime make for every program.
+RUNTIME_PREFIXES = ("DW.ref.", "__x86.get_pc_thunk", ".refptr.", "__odr_asan", "__asan", "__ubsan",
+                    "__sancov", "__emutls")
+
+# Mangled names (Itanium ABI) of entities in a namespace or a class: N...E
+# nested names, St... for std::, and the special names of such entities
+# (guard variables, vtables, type information, local statics); and the
+# standard's own global operators new and delete (the placement forms are
+# inline, and unoptimised builds emit them).
+NAMESPACED = re.compile(r"^_Z(?:(?:GV|T[VISTh]|TT)?(?:N|K|St|Z(?:N|St))|n[wa]|d[la])")
+LOCAL_STATIC_OF = re.compile(r"^_Z(?:GV)?Z(\d+)")
+
+
+def check_static(args, exports):
+    out = subprocess.run([args.nm, "--defined-only", "-g", args.static],
+                         check=True, capture_output=True, text=True).stdout
+    wanted = {name for name, _, _ in exports.values()}
+    defined = set()
+    errors = []
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) != 3 or parts[1] in "Uw":
+            continue
+        name = parts[2]
+        if args.underscore and name.startswith("_"):
+            name = name[1:]
+        name = name.split("@", 1)[0]  # stdcall decoration
+        if name in wanted:
+            defined.add(name)
+            continue
+        if name.startswith(RUNTIME_PREFIXES) or NAMESPACED.match(name):
+            continue
+        m = LOCAL_STATIC_OF.match(name)
+        if m and name[m.end():m.end() + int(m.group(1))] in wanted:
+            continue
+        errors.append(f"{name} ({parts[1]}) is defined at global scope")
+    errors += [f"missing routine {n}" for n in sorted(wanted - defined)]
+    return sorted(set(errors))
 
 
 def check_dll(args, exports):
@@ -92,9 +137,16 @@ def main():
     p.add_argument("--nm", default="nm")
     p.add_argument("--dll")
     p.add_argument("--objdump", default="objdump")
+    p.add_argument("--static")
+    p.add_argument("--underscore", action="store_true")
     args = p.parse_args()
     exports = read_list(args.list)
-    errors = check_so(args, exports) if args.so else check_dll(args, exports)
+    if args.static:
+        errors = check_static(args, exports)
+    elif args.so:
+        errors = check_so(args, exports)
+    else:
+        errors = check_dll(args, exports)
     for e in errors:
         print(e)
     print(f"{len(exports)} listed exports checked, {len(errors)} problems")

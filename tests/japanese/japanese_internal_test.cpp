@@ -10,6 +10,8 @@
 #include "exact_buffer.h"
 #include "japanese/japanese.h"
 
+using namespace qz;
+
 namespace {
 
 TEST(HalfKanaChar, ResultsAndFolds) {

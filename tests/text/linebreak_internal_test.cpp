@@ -10,6 +10,8 @@
 #include "qzdbcs32.h"
 #include "text/linebreak.h"
 
+using namespace qz;
+
 namespace {
 
 using Pair = std::pair<int, int>;

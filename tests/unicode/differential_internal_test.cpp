@@ -16,6 +16,8 @@
 #include "qzdbcs32.h"
 #include "unicode/unicode_table.h"
 
+using namespace qz;
+
 namespace {
 
 struct Coding {

@@ -12,6 +12,8 @@
 #include "unicode/unicode_convert.h"
 #include "unicode/unicode_table.h"
 
+using namespace qz;
+
 namespace {
 
 const char *const kTableNames[] = {"QZGB2UC.TAB", "QZB52UC.TAB", "QZJS2UC.TAB", "QZKS2UC.TAB",

@@ -2,5 +2,5 @@
 #include "core/lifetime.h"
 
 namespace {
-__attribute__((destructor)) void OnUnload() { Library_ProcessDetach(); }
+__attribute__((destructor)) void OnUnload() { qz::Library_ProcessDetach(); }
 }  // namespace

@@ -4,6 +4,6 @@
 #include "core/lifetime.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_DETACH) Library_ProcessDetach();
+  if (reason == DLL_PROCESS_DETACH) qz::Library_ProcessDetach();
   return TRUE;
 }

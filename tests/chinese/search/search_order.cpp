@@ -25,6 +25,8 @@
 #include "exact_buffer.h"
 #include "table_fixture.h"
 
+using namespace qz;
+
 namespace fs = std::filesystem;
 
 namespace {

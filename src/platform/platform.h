@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 namespace qz::platform {
 
@@ -40,13 +41,43 @@ int ReadSettingsValue(const char *file, const char *section, const char *key,
 
 // Looks a bare file name up on the platform's search path and stores the
 // full path found in out (size bytes, zero-terminated). Returns the length
-// of the path, or 0 when nothing is found or the path does not fit.
+// of the path, or 0 when nothing is found or the path does not fit. On
+// POSIX a name that is not a regular file (a directory, FIFO or device)
+// is passed over with a message and the search goes on.
 int SearchFileOnPath(const char *name, char *out, int size);
 
 // Opens a file for reading in binary mode, leaving other processes free to
 // read and write it. A path beginning with a backslash names a file under
-// the root directory of the current drive. Null when it cannot be opened.
+// the root directory of the current drive. Null when it cannot be opened
+// or is not a regular file (checked without waiting on a FIFO; such a
+// file is reported through ReportSkippedFile).
 std::FILE *OpenFileForReading(const char *path);
+
+// ---- Whole files read into memory ------------------------------------
+
+enum class FileReadResult {
+  kRead,        // bytes hold the whole file
+  kMissing,     // no file (or no access to it) at that path
+  kNotRegular,  // a directory, a FIFO, a device or a socket: never read
+  kTooLarge,    // a regular file of more than the limit
+  kFailed,      // a read error
+};
+// Reads the regular file at path whole into bytes (emptied first) when it
+// holds at most limit bytes. The file is opened without waiting (a FIFO
+// with no writer does not block) and checked to be a regular file before
+// anything is read. Paths written the Windows way are translated. A file
+// that shrinks while it is read gives what was there.
+FileReadResult ReadRegularFile(const char *path, std::size_t limit,
+                               std::vector<unsigned char> *bytes);
+// Whether path names something that exists and is not a regular file
+// (a directory, a FIFO, a device): the table searches pass over such
+// names. Never opens it.
+bool IsSpecialFile(const char *path);
+// Says, once per path and process, that a file named like a table was
+// passed over and why ("not a regular file"): to standard error on POSIX,
+// to the debugger's output on Windows (the library shows no window for
+// it), and to the message sink while one is set (caption "QZDBCS32").
+void ReportSkippedFile(const char *path, const char *why);
 
 // Shows a modal message with an OK button. With owned_by_active_window
 // the active window of the caller's thread owns it; with error_icon it
@@ -75,7 +106,10 @@ MappingHandle OpenNamedMapping(const char *name);
 // Opens the file at path for reading (other processes may read it too) and
 // makes a read-only mapping object of the whole file under the given name.
 // The file itself is closed again. Null when the file cannot be opened or
-// mapped (an empty file cannot be mapped).
+// mapped (an empty file cannot be mapped) or is not a regular file. On
+// POSIX, where mapping names are not shared, the file is read into memory
+// of the process instead (at most 1 MB), so that a file truncated or
+// rewritten in place later changes nothing the library reads.
 MappingHandle CreateNamedMappingOfFile(const char *path, const char *name);
 // Maps a read-only view of the whole mapping; null on failure. *size gets
 // the number of bytes of the mapped file; nothing at or past

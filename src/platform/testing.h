@@ -35,4 +35,8 @@ void SetEnvironmentValue(const char *name, const char *value);
 // holds size bytes. False when none could be made or the path does not fit.
 bool MakeTemporaryDirectory(const char *prefix, char *path, int size);
 
+// Makes a FIFO (named pipe) at path; false where the platform's file
+// system has none (Windows) or it cannot be made.
+bool MakeFifo(const char *path);
+
 }  // namespace qz::platform::testing

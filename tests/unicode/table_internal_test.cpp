@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "qzdbcs32.h"
+#include "tables/table_file.h"
 #include "unicode/unicode_convert.h"
 #include "unicode/unicode_table.h"
 
@@ -18,6 +19,15 @@ namespace {
 
 const char *const kTableNames[] = {"QZGB2UC.TAB", "QZB52UC.TAB", "QZJS2UC.TAB", "QZKS2UC.TAB",
                                    "QZUC2GB.TAB", "QZUC2B5.TAB", "QZUC2JS.TAB", "QZUC2KS.TAB"};
+
+// Windows maps a view of the table file and keeps the mapping object; the
+// Linux layer reads the file into memory and closes it, so that a file
+// cut or rewritten in place cannot harm a process that uses it.
+#if defined(_WIN32)
+constexpr int kViewsPerTable = 1, kHandlesPerTable = 1;
+#else
+constexpr int kViewsPerTable = 0, kHandlesPerTable = 0;
+#endif
 
 int MappedViews() {
   int n = 0;
@@ -99,8 +109,8 @@ TEST_F(UnicodeTableTest, SamePairTwiceKeepsOneView) {
   const unsigned char *view = UnicodeTableMap.MapView;
   ASSERT_EQ(Conv_SelectUnicodeTable(DBCODE_GB, 0), 1);
   EXPECT_EQ(UnicodeTableMap.MapView, view);
-  EXPECT_EQ(UnicodeTableMap.MapSize, 17672u);
-  if (views >= 0) { EXPECT_EQ(MappedViews(), 1); }
+  EXPECT_EQ(UnicodeTableMap.MapSize, 17672u + qz::tables::kTrailerBytes);
+  if (views >= 0) { EXPECT_EQ(MappedViews(), kViewsPerTable); }
   if (OpenHandles() >= 0) { EXPECT_LE(OpenHandles(), 1); }
 }
 
@@ -119,9 +129,9 @@ TEST_F(UnicodeTableTest, AlternatingRequestsMapOneTableAtATime) {
       EXPECT_EQ(UnicodeTableDirection, direction);
       EXPECT_EQ(UnicodeTableMap.MapOpen, 1);
       int views = MappedViews();
-      if (views >= 0) { ASSERT_EQ(views, 1) << coding << " " << direction; }
+      if (views >= 0) { ASSERT_EQ(views, kViewsPerTable) << coding << " " << direction; }
       int handles = OpenHandles();
-      if (handles >= 0) { ASSERT_EQ(handles, 1) << coding << " " << direction; }
+      if (handles >= 0) { ASSERT_EQ(handles, kHandlesPerTable) << coding << " " << direction; }
     }
   }
   Release();

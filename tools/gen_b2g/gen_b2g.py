@@ -72,6 +72,9 @@ import sys
 import tempfile
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tablesum"))
+import tablesum  # noqa: E402
+
 GENERATOR_VERSION = 2
 OPENCC_DIR = "/usr/share/opencc"
 BIAS = 0x3F3F
@@ -425,6 +428,7 @@ def build(args):
     data = (header + struct.pack("<H", B2G_OFFSET) + struct.pack("<8460H", *main) +
             struct.pack("<256H", *offsets) + bytes(area) + struct.pack("<14480H", *b2g))
     assert len(data) == B2G_OFFSET + 2 * B2G_WORDS
+    data = tablesum.with_trailer(data, "QZB2G.TAB")  # after the layout: see tools/tablesum
     with open(args.output, "wb") as f:
         f.write(data)
     rules = sum(len(learnt[ch]) for ch in entry_chars)

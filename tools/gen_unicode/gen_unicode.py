@@ -34,6 +34,9 @@ units, entry i for the double-byte character whose index is i:
 
 A position where the code page has no character holds U+FFFD.
 
+Every file ends with the 32-byte checksum trailer of tools/tablesum after
+the entries above; the library's fixed routines never read it.
+
 UTF-16 -> coding ("QZUC2<tag>.TAB"): 65536 entries of two bytes, entry u
 for the code unit u: the first byte of the coding's character, then its
 second byte, or 0 when the character has one byte. The JS file holds
@@ -49,6 +52,9 @@ import hashlib
 import os
 import struct
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tablesum"))
+import tablesum  # noqa: E402
 
 REPLACEMENT = 0xFFFD
 DEFAULT_BYTES = b"?\x00"
@@ -142,7 +148,9 @@ def main(argv):
         "# no character: U+FFFD towards Unicode, \"?\" (3F 00) towards the coding",
         "# file bytes sha256",
     ]
-    for name, codec, data in files:
+    for name, codec, content in files:
+        # The checksum trailer after the layout above (tools/tablesum).
+        data = tablesum.with_trailer(content, name)
         with open(os.path.join(outdir, name), "wb") as f:
             f.write(data)
         stamp.append("%s %d %s" % (name, len(data), hashlib.sha256(data).hexdigest()))

@@ -1,26 +1,24 @@
-// Shared read-only file mappings on POSIX. The mapping object is the open
-// file descriptor; a view is a read-only, shared mmap of the whole file, so
-// every process that maps the same file reads the one copy in the kernel's
-// page cache. Names are not registered anywhere: a process finds a table
-// only through its file.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdint>
+// Read-only table "mappings" on POSIX. Mapping names are not shared
+// between processes here, so nothing is gained by sharing pages, and a
+// file mapped with mmap kills the process with SIGBUS when it is truncated
+// in place while mapped (what cp or a reinstall over a running program
+// does). So the mapping object holds a copy of the whole file in memory
+// of the process, read once when it is made: at most 1 MB (the largest
+// table is 128 KB), and a file rewritten later changes nothing read.
+#include <cstddef>
 #include <new>
-#include <string>
+#include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/paths.h"
 
 namespace qz::platform {
 
 namespace {
 
+constexpr std::size_t kLargestMapping = std::size_t{1} << 20;
+
 struct PosixMapping {
-  int fd;
+  std::vector<unsigned char> bytes;
 };
 
 }  // namespace
@@ -29,44 +27,36 @@ MappingHandle OpenNamedMapping(const char *) { return nullptr; }
 
 MappingHandle CreateNamedMappingOfFile(const char *path, const char *) {
   if (path == nullptr || path[0] == '\0') return nullptr;
-  // Paths may be written the Windows way ("\\QZGB2UC.TAB", "home\\name").
-  std::string native = posix::NativePath(path);
-  int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-    close(fd);
+  if (IsSpecialFile(path)) {
+    ReportSkippedFile(path, "not a regular file");
     return nullptr;
   }
-  auto *mapping = new (std::nothrow) PosixMapping{fd};
-  if (mapping == nullptr) close(fd);
+  auto *mapping = new (std::nothrow) PosixMapping;
+  if (mapping == nullptr) return nullptr;
+  FileReadResult read = FileReadResult::kFailed;
+  try {
+    read = ReadRegularFile(path, kLargestMapping, &mapping->bytes);
+  } catch (const std::bad_alloc &) {
+    read = FileReadResult::kFailed;
+  }
+  if (read == FileReadResult::kNotRegular) ReportSkippedFile(path, "not a regular file");
+  if (read != FileReadResult::kRead || mapping->bytes.empty()) {
+    delete mapping;
+    return nullptr;
+  }
   return mapping;
 }
 
 const unsigned char *MapWholeView(MappingHandle mapping, std::size_t *size) {
   if (size != nullptr) *size = 0;
   if (mapping == nullptr) return nullptr;
-  int fd = static_cast<PosixMapping *>(mapping)->fd;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || st.st_size <= 0 ||
-      static_cast<std::uintmax_t>(st.st_size) > SIZE_MAX)
-    return nullptr;
-  auto length = static_cast<std::size_t>(st.st_size);
-  void *view = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
-  if (view == MAP_FAILED) return nullptr;
-  if (size != nullptr) *size = length;
-  return static_cast<const unsigned char *>(view);
-}
-
-void UnmapView(const unsigned char *view, std::size_t size) {
-  if (view != nullptr && size != 0) munmap(const_cast<unsigned char *>(view), size);
-}
-
-void CloseMapping(MappingHandle mapping) {
-  if (mapping == nullptr) return;
   auto *m = static_cast<PosixMapping *>(mapping);
-  close(m->fd);
-  delete m;
+  if (size != nullptr) *size = m->bytes.size();
+  return m->bytes.data();
 }
+
+void UnmapView(const unsigned char *, std::size_t) {}
+
+void CloseMapping(MappingHandle mapping) { delete static_cast<PosixMapping *>(mapping); }
 
 }  // namespace qz::platform

@@ -84,7 +84,10 @@ std::string NativePath(const char *path) {
 
 std::vector<std::string> SearchDirectories() {
   std::vector<std::string> dirs;
-  for (auto dir : {ProgramDirectory(), CurrentDirectory(), DataDirectory()})
+  // The library's own data directory comes before the current directory,
+  // so that a file left in whatever directory a program runs in never
+  // overrides the installed tables.
+  for (auto dir : {ProgramDirectory(), DataDirectory(), CurrentDirectory()})
     if (!dir.empty()) dirs.push_back(dir);
   std::string path = Env("PATH");
   if (path.empty()) return dirs;

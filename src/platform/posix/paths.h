@@ -18,9 +18,9 @@ std::string SettingsDirectory();
 // under RootDirectory().
 std::string NativePath(const char *path);
 // The directories of the path search, in order: the program's own
-// directory, the current directory, the library's data directory
-// (share/qzdbcs32 beside the lib/ or bin/ directory holding the library),
-// then each directory of PATH (an empty entry is the current directory).
+// directory, the library's data directory (share/qzdbcs32 beside the lib/
+// or bin/ directory holding the library), the current directory, then
+// each directory of PATH (an empty entry is the current directory).
 std::vector<std::string> SearchDirectories();
 
 }  // namespace qz::platform::posix

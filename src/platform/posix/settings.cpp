@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -95,9 +96,11 @@ int ReadSettingsValue(const char *file, const char *section, const char *key,
   std::string path = FindSettingsFile(file);
   if (!path.empty() && section != nullptr && key != nullptr) {
     Lookup lookup{section, key, {}, false};
-    {
+    // Opened as a regular file only: a FIFO of that name would block.
+    if (std::FILE *f = OpenFileForReading(path.c_str())) {
       IniOptions options;
-      ini_parse(path.c_str(), OnEntry, &lookup);
+      ini_parse_file(f, OnEntry, &lookup);
+      std::fclose(f);
     }
     if (lookup.found) value = Unquote(lookup.value);
   }
@@ -114,7 +117,13 @@ int SearchFileOnPath(const char *name, char *out, int size) {
   for (const std::string &dir : posix::SearchDirectories()) {
     std::string candidate = (dir == "/" ? std::string() : dir) + "/" + name;
     struct stat st {};
-    if (stat(candidate.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (stat(candidate.c_str(), &st) != 0) continue;
+    // A directory, FIFO or device bearing the name is no file to read
+    // (a FIFO would block whoever opens it): the search goes on.
+    if (!S_ISREG(st.st_mode)) {
+      ReportSkippedFile(candidate.c_str(), "not a regular file");
+      continue;
+    }
     if (candidate.size() >= static_cast<std::size_t>(size)) return 0;
     std::memcpy(out, candidate.c_str(), candidate.size() + 1);
     return static_cast<int>(candidate.size());

@@ -46,6 +46,12 @@ MappingHandle CreateNamedMappingOfFile(const char *path, const char *name) {
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
+  // Only a file on disk makes a table (not a pipe or a device).
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    ReportSkippedFile(path, "not a regular file");
+    return nullptr;
+  }
   HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, name);
   CloseHandle(file);
   return mapping;

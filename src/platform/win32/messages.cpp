@@ -1,7 +1,10 @@
 // Message boxes.
 #include <windows.h>
 
+#include <string>
+
 #include "platform/platform.h"
+#include "platform/whole_file.h"
 
 namespace qz::platform {
 namespace {
@@ -18,6 +21,18 @@ void ShowMessage(const char *text, const char *caption, bool owned_by_active_win
   }
   HWND owner = owned_by_active_window ? GetActiveWindow() : nullptr;
   MessageBoxA(owner, text, caption, MB_OK | (error_icon ? MB_ICONERROR : 0u));
+}
+
+void ReportSkippedFile(const char *path, const char *why) {
+  // A library shows no window for this: the debugger's output, or the
+  // sink while one is set.
+  std::string text = shared::SkippedFileMessage(path, why);
+  if (text.empty()) return;
+  if (CurrentSink != nullptr) {
+    CurrentSink(text.c_str(), "QZDBCS32", false, false);
+    return;
+  }
+  OutputDebugStringA(("QZDBCS32: " + text + "\n").c_str());
 }
 
 }  // namespace qz::platform

@@ -1,4 +1,5 @@
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -16,5 +17,11 @@ bool MakeTemporaryDirectory(const char *prefix, char *path, int size) {
   std::snprintf(path, static_cast<std::size_t>(size), "%s", pattern.c_str());
   return true;
 }
+
+}  // namespace qz::platform::testing
+
+namespace qz::platform::testing {
+
+bool MakeFifo(const char *path) { return mkfifo(path, 0600) == 0; }
 
 }  // namespace qz::platform::testing

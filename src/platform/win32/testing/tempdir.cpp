@@ -27,3 +27,10 @@ bool MakeTemporaryDirectory(const char *prefix, char *path, int size) {
 }
 
 }  // namespace qz::platform::testing
+
+namespace qz::platform::testing {
+
+// Windows has no FIFOs in its file system.
+bool MakeFifo(const char *) { return false; }
+
+}  // namespace qz::platform::testing

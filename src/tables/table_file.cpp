@@ -1,0 +1,143 @@
+// Table file trailers: the checksum, the check and the checked load.
+#include "tables/table_file.h"
+
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "platform/platform.h"
+
+namespace qz::tables {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  return table;
+}
+constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+
+std::uint32_t Le32(const unsigned char *p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void PutLe32(unsigned char *p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The trailer's name field against name: equal without regard to ASCII
+// case, the rest of the field zero.
+bool NameMatches(const unsigned char *field, const char *name) {
+  std::size_t n = std::strlen(name);
+  if (n >= kTrailerNameBytes) return false;
+  for (std::size_t i = 0; i < kTrailerNameBytes; ++i) {
+    char want = i < n ? UpperAscii(name[i]) : '\0';
+    if (UpperAscii(static_cast<char>(field[i])) != want) return false;
+  }
+  return true;
+}
+
+// The part of a path after its last slash or backslash.
+const char *BaseName(const char *path) {
+  const char *base = path;
+  for (const char *p = path; *p != '\0'; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  return base;
+}
+
+}  // namespace
+
+std::uint32_t Crc32(const unsigned char *bytes, std::size_t size, std::uint32_t crc) {
+  crc = ~crc;
+  for (std::size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+TableCheck CheckTable(const unsigned char *bytes, std::size_t size, const char *name,
+                      std::size_t *content_size) {
+  if (bytes == nullptr || size < kTrailerBytes) return TableCheck::kNoTrailer;
+  const unsigned char *trailer = bytes + size - kTrailerBytes;
+  if (std::memcmp(trailer, kTrailerMagic, 8) != 0) return TableCheck::kNoTrailer;
+  std::size_t content = size - kTrailerBytes;
+  if (Le32(trailer + 8) != content) return TableCheck::kWrongLength;
+  if (Le32(trailer + 12) != Crc32(bytes, content)) return TableCheck::kWrongChecksum;
+  if (name != nullptr && !NameMatches(trailer + 16, BaseName(name))) return TableCheck::kOtherTable;
+  if (content_size != nullptr) *content_size = content;
+  return TableCheck::kGood;
+}
+
+std::vector<unsigned char> MakeTrailer(const unsigned char *content, std::size_t size,
+                                       const char *name) {
+  std::vector<unsigned char> trailer(kTrailerBytes, 0);
+  std::memcpy(trailer.data(), kTrailerMagic, 8);
+  PutLe32(trailer.data() + 8, static_cast<std::uint32_t>(size));
+  PutLe32(trailer.data() + 12, Crc32(content, size));
+  std::size_t n = std::strlen(name);
+  std::memcpy(trailer.data() + 16, name, n < kTrailerNameBytes - 1 ? n : kTrailerNameBytes - 1);
+  return trailer;
+}
+
+const char *DescribeCheck(TableCheck check) {
+  switch (check) {
+    case TableCheck::kGood: return "";
+    case TableCheck::kNoTrailer: return "no checksum trailer: not a table file made for this version, or cut short";
+    case TableCheck::kOtherTable: return "it holds another table";
+    case TableCheck::kWrongLength: return "its length is not the one recorded: cut short or grown";
+    case TableCheck::kWrongChecksum: return "checksum mismatch: the file is damaged";
+  }
+  return "unknown fault";
+}
+
+bool LoadCheckedTable(const char *path, const char *name, std::vector<unsigned char> *content,
+                      std::string *message) {
+  content->clear();
+  std::string where = std::string("table file '") + (path == nullptr ? "" : path) + "'";
+  platform::FileReadResult read = platform::FileReadResult::kFailed;
+  try {
+    read = platform::ReadRegularFile(path, kLargestTable, content);
+  } catch (const std::bad_alloc &) {
+    read = platform::FileReadResult::kFailed;
+  }
+  const char *problem = nullptr;
+  switch (read) {
+    case platform::FileReadResult::kRead: break;
+    case platform::FileReadResult::kMissing: problem = " cannot be opened"; break;
+    case platform::FileReadResult::kNotRegular: problem = " is not a regular file"; break;
+    case platform::FileReadResult::kTooLarge: problem = " is too large to be a table"; break;
+    case platform::FileReadResult::kFailed: problem = " cannot be read"; break;
+  }
+  if (problem != nullptr) {
+    content->clear();
+    if (message != nullptr) *message = where + problem;
+    return false;
+  }
+  std::size_t size = 0;
+  TableCheck check = CheckTable(content->data(), content->size(), name, &size);
+  if (check != TableCheck::kGood) {
+    content->clear();
+    if (message != nullptr)
+      *message = where + " is refused (" + DescribeCheck(check) + "); reinstall it";
+    return false;
+  }
+  content->resize(size);
+  if (message != nullptr) message->clear();
+  return true;
+}
+
+bool LoadCheckedTableFrom(const std::string &dir, const char *name,
+                          std::vector<unsigned char> *content, std::string *message) {
+  std::string path = dir;
+  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+  path += name;
+  return LoadCheckedTable(path.c_str(), name, content, message);
+}
+
+}  // namespace qz::tables

@@ -17,6 +17,7 @@
 #include "unicode/unicode_table.h"
 
 namespace fs = std::filesystem;
+using namespace qz;
 
 namespace {
 

@@ -2,6 +2,10 @@
 // of their own that only the tool links).
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <string>
+
 namespace qz::platform::tool {
 
 // Puts standard input and output in binary mode, so that text in any
@@ -13,5 +17,46 @@ bool StandardErrorIsTerminal();
 
 // True when standard output is a terminal (text for the eye, not a pipe).
 bool StandardOutputIsTerminal();
+
+// Which file a name (symbolic links followed) or standard input is: two
+// equal, valid identities are the same file, whatever the names.
+struct FileIdentity {
+  bool valid = false;
+  unsigned long long volume = 0, index = 0;
+  bool operator==(const FileIdentity &other) const {
+    return valid && other.valid && volume == other.volume && index == other.index;
+  }
+};
+FileIdentity IdentifyFile(const std::string &path);
+FileIdentity IdentifyStandardInput();
+
+// A named output file, complete or untouched:
+// - a regular file, or a name that does not exist yet, is written to a
+//   temporary in the same directory (unnamed where the system allows:
+//   O_TMPFILE on Linux), given the target's mode and owner, and put in
+//   its place by Commit;
+// - through a symbolic link the file it points to is written, the link
+//   stays;
+// - a device, a FIFO or another special file is opened and written as it
+//   is (there is nothing to replace).
+// A named temporary is removed when the object goes without Commit, and
+// on SIGINT, SIGTERM and SIGHUP (Ctrl+C and console close on Windows).
+class OutputFile {
+ public:
+  OutputFile();
+  ~OutputFile();
+  OutputFile(const OutputFile &) = delete;
+  OutputFile &operator=(const OutputFile &) = delete;
+
+  // Each returns false with a message (naming the file and the reason)
+  // in error.
+  bool Open(const std::string &path, std::string &error);
+  bool Write(const void *data, std::size_t size, std::string &error);
+  bool Commit(std::string &error);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace qz::platform::tool

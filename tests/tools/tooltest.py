@@ -36,6 +36,17 @@ def run_to(stdout_path, *args, stdin=None):
     return p.returncode, p.stderr.decode("utf-8", "replace")
 
 
+def under_emulator():
+    """True when the tool runs through an emulator (Wine): POSIX-only
+    checks (signals, FIFOs, owners) are skipped there."""
+    return bool(ARGS.runner)
+
+
+def command(*args):
+    """The command line that runs qzdbcs with args (for subprocess.Popen)."""
+    return shlex.split(ARGS.runner) + [ARGS.tool] + [str(a) for a in args]
+
+
 def example(name):
     return os.path.join(ARGS.examples, name)
 

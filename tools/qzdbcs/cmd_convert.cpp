@@ -2,6 +2,7 @@
 // converters that register themselves (convert_*.cpp), streaming the input
 // in chunks. With -o the output goes to a temporary file beside FILE that
 // is renamed over it only when the whole conversion succeeded.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -28,10 +29,14 @@ std::vector<std::string> NamesForHelp() {
 }
 
 struct ConvertOptions {
-  std::string from, to, file, output;
+  std::string from, to, output;
+  std::vector<std::string> files;
   ConvertSettings settings;
   bool strict = false, progress = false;
 };
+
+int ConvertFile(const ConverterFactory &factory, const ConvertOptions &opt, const std::string &file,
+                OutputFile &out);
 
 int RunConvert(const ConvertOptions &opt) {
   ConverterFactory factory = FindConverter(opt.from, opt.to);
@@ -40,9 +45,19 @@ int RunConvert(const ConvertOptions &opt) {
     for (const auto &name : NamesForHelp()) known += (known.empty() ? "" : ", ") + name;
     throw ToolError("no conversion from " + opt.from + " to " + opt.to + " (known: " + known + ")");
   }
+  OutputFile out(opt.output, opt.files);
+  std::vector<std::string> files = opt.files;
+  if (files.empty()) files.push_back("-");
+  int status = kExitOk;
+  for (const auto &file : files) status = std::max(status, ConvertFile(factory, opt, file, out));
+  out.Commit();
+  return status;
+}
+
+int ConvertFile(const ConverterFactory &factory, const ConvertOptions &opt, const std::string &file,
+                OutputFile &out) {
   std::unique_ptr<StreamConverter> converter = factory(opt.settings);
-  InputFile in(opt.file);
-  OutputFile out(opt.output);
+  InputFile in(file);
   Progress progress(opt.progress, in);
   std::vector<unsigned char> buffer;
   std::string converted;
@@ -61,7 +76,6 @@ int RunConvert(const ConvertOptions &opt) {
     if (used > 0 && held > 0) std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(used),
                                         buffer.begin() + static_cast<std::ptrdiff_t>(len), buffer.begin());
   }
-  out.Commit();
   if (converter->substitutions() > 0) {
     std::fprintf(stderr, "qzdbcs: %s: %llu characters had no counterpart and were substituted\n",
                  in.name().c_str(), converter->substitutions());
@@ -77,7 +91,7 @@ void AddConvertCommand(CLI::App &app, int &exit_status) {
   CLI::App *cmd = app.add_subcommand("convert", "Convert a text from one coding to another");
   cmd->add_option("--from", opt->from, "Coding of the input")->required();
   cmd->add_option("--to", opt->to, "Coding of the output")->required();
-  AddInputFile(cmd, opt->file);
+  AddInputFiles(cmd, opt->files);
   AddOutputOption(cmd, opt->output);
   cmd->add_flag("--kana", opt->settings.widen_kana,
                 "From sjis to eucjp: widen half-width katakana to full width, folding a "

@@ -33,7 +33,7 @@ int PieceLength(std::size_t size) {
 
 int RunDecode(const DecodeOptions &opt) {
   InputFile in(opt.file);
-  OutputFile out(opt.output);
+  OutputFile out(opt.output, {opt.file});
   LineChunks pieces(in);
   Progress progress(opt.progress, in);
   int coding = opt.coding;

@@ -26,7 +26,7 @@ constexpr int kOutputSize = 64 * 1024;
 
 int RunEncode(const EncodeOptions &opt) {
   InputFile in(opt.file);
-  OutputFile out(opt.output);
+  OutputFile out(opt.output, {opt.file});
   Progress progress(opt.progress, in);
   // The text, one readable byte past it (a zero, which the encoder never
   // takes as the trail of a last lead byte), and the output.

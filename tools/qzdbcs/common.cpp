@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <random>
+#include <cstdlib>
 #include <system_error>
 
 #include "platform/tool.h"
@@ -84,51 +84,102 @@ InputFile::~InputFile() {
   if (owned_) std::fclose(file_);
 }
 
+namespace {
+
+// QZDBCS_READ_SIZE: the largest read, so that tests can put chunk seams
+// anywhere; unset, 0 or unreadable leaves reads as the subcommand asks.
+std::size_t ReadSizeLimit() {
+  static const std::size_t limit = [] {
+    const char *text = std::getenv("QZDBCS_READ_SIZE");
+    if (text == nullptr) return std::size_t{0};
+    std::size_t value = 0;
+    auto [ptr, ec] = std::from_chars(text, text + std::strlen(text), value);
+    return ec == std::errc() && *ptr == '\0' ? value : std::size_t{0};
+  }();
+  return limit;
+}
+
+constexpr std::size_t kOutputBlock = 256 * 1024;
+
+}  // namespace
+
 std::size_t InputFile::Read(unsigned char *buffer, std::size_t size) {
+  std::size_t limit = ReadSizeLimit();
+  if (limit != 0 && size > limit) size = limit;
   std::size_t n = std::fread(buffer, 1, size, file_);
-  if (n < size && std::ferror(file_)) throw ToolError("error reading " + name_);
+  if (n < size && std::ferror(file_))
+    throw ToolError("error reading " + name_ + ": " + std::strerror(errno));
   return n;
 }
 
-OutputFile::OutputFile(const std::string &path) : path_(path) {
-  if (path.empty() || path == "-") {
-    file_ = stdout;
-    return;
+namespace {
+
+void CheckOutputIsNotInput(const std::string &output, const std::vector<std::string> &inputs) {
+  if (output.empty() || output == "-") return;
+  auto out = qz::platform::tool::IdentifyFile(output);
+  if (!out.valid) return;
+  std::vector<std::string> names = inputs;
+  if (names.empty()) names.push_back("-");
+  for (const auto &name : names) {
+    bool is_stdin = name.empty() || name == "-";
+    auto in = is_stdin ? qz::platform::tool::IdentifyStandardInput() : qz::platform::tool::IdentifyFile(name);
+    if (in == out)
+      throw ToolError("cannot write '" + output + "': it is the input " +
+                      (is_stdin ? std::string("(standard input)") : "'" + name + "'") +
+                      ", which would be lost before it is read; write to another file");
   }
-  std::random_device rd;
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".tmp-%08x", static_cast<unsigned>(rd()));
-  temp_ = path + suffix;
-  file_ = std::fopen(temp_.c_str(), "wb");
-  if (file_ == nullptr) throw ToolError("cannot write '" + path + "': " + std::strerror(errno));
 }
 
-OutputFile::~OutputFile() {
-  if (!temp_.empty() && file_ != nullptr) {
-    std::fclose(file_);
-    std::remove(temp_.c_str());
+}  // namespace
+
+OutputFile::OutputFile(const std::string &path, const std::vector<std::string> &inputs) : path_(path) {
+  pending_.reserve(kOutputBlock);
+  if (path.empty() || path == "-") return;
+  CheckOutputIsNotInput(path, inputs);
+  file_ = std::make_unique<qz::platform::tool::OutputFile>();
+  std::string error;
+  if (!file_->Open(path, error)) throw ToolError(error);
+}
+
+OutputFile::~OutputFile() = default;
+
+void OutputFile::Send(const unsigned char *data, std::size_t size) {
+  if (size == 0) return;
+  if (file_ == nullptr) {
+    if (std::fwrite(data, 1, size, stdout) != size)
+      throw ToolError(std::string("error writing standard output: ") + std::strerror(errno));
+    return;
   }
+  std::string error;
+  if (!file_->Write(data, size, error)) throw ToolError(error);
 }
 
 void OutputFile::Write(const unsigned char *data, std::size_t size) {
-  if (size != 0 && std::fwrite(data, 1, size, file_) != size)
-    throw ToolError("error writing " + (temp_.empty() ? std::string("standard output") : "'" + path_ + "'"));
+  if (pending_.size() + size > kOutputBlock) {
+    Send(pending_.data(), pending_.size());
+    pending_.clear();
+    if (size >= kOutputBlock) {
+      Send(data, size);
+      return;
+    }
+  }
+  pending_.insert(pending_.end(), data, data + size);
+}
+
+void OutputFile::Flush() {
+  Send(pending_.data(), pending_.size());
+  pending_.clear();
+  if (file_ == nullptr && std::fflush(stdout) != 0)
+    throw ToolError(std::string("error writing standard output: ") + std::strerror(errno));
 }
 
 void OutputFile::Commit() {
-  if (temp_.empty()) {
-    if (std::fflush(file_) != 0) throw ToolError("error writing standard output");
-    return;
-  }
-  bool ok = std::fclose(file_) == 0;
-  file_ = nullptr;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp_, path_, ec);
-  if (!ok || ec) {
-    std::remove(temp_.c_str());
-    throw ToolError("cannot write '" + path_ + "'");
-  }
+  Flush();
+  if (file_ == nullptr) return;
+  std::string error;
+  if (!file_->Commit(error)) throw ToolError(error);
 }
+
 
 namespace {
 constexpr unsigned long long kProgressThreshold = 16ull << 20;  // report inputs from 16 MiB

@@ -3,9 +3,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/tool.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,7 +41,8 @@ class InputFile {
   InputFile(const InputFile &) = delete;
   InputFile &operator=(const InputFile &) = delete;
 
-  // Reads up to size bytes; 0 at the end. Throws ToolError on a read error.
+  // Reads up to size bytes (fewer when QZDBCS_READ_SIZE, a test hook, sets
+  // a smaller read size); 0 at the end. Throws ToolError on a read error.
   std::size_t Read(unsigned char *buffer, std::size_t size);
   const std::string &name() const { return name_; }
   // The size of a regular file, 0 when it is not known (standard input).
@@ -51,28 +55,37 @@ class InputFile {
   unsigned long long size_ = 0;
 };
 
-// Output to a file, written whole or not at all (a temporary file beside
-// it is renamed over it by Commit), or, for "-" or an empty name, to
-// standard output.
+// Output to a file, written whole or not at all (see
+// qz::platform::tool::OutputFile: a temporary put in place by Commit, a
+// device or FIFO written as it is), or, for "-" or an empty name, to
+// standard output. Writes are gathered into large blocks. An output file
+// that is one of the inputs ("-": standard input) is refused (ToolError):
+// it would be lost before it is read.
 class OutputFile {
  public:
-  explicit OutputFile(const std::string &path);
-  // Without a Commit, the temporary file is removed and FILE is untouched.
+  OutputFile(const std::string &path, const std::vector<std::string> &inputs);
+  // Without a Commit, a named file is left as it was.
   ~OutputFile();
   OutputFile(const OutputFile &) = delete;
   OutputFile &operator=(const OutputFile &) = delete;
 
-  // Throws ToolError when the bytes cannot be written.
+  // Throw ToolError when the bytes cannot be written.
   void Write(const unsigned char *data, std::size_t size);
   void Write(const std::string &bytes) {
     Write(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
   }
+  // Writes what is gathered so far (standard output: before an error
+  // message, so that it follows the text it concerns).
+  void Flush();
   // Completes the output; throws ToolError on failure.
   void Commit();
+  bool to_standard_output() const { return file_ == nullptr; }
 
  private:
-  std::string path_, temp_;
-  std::FILE *file_ = nullptr;
+  void Send(const unsigned char *data, std::size_t size);
+  std::string path_;
+  std::unique_ptr<qz::platform::tool::OutputFile> file_;
+  std::vector<unsigned char> pending_;
 };
 
 // --progress: how far through its input a command is, on standard error,

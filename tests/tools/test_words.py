@@ -52,12 +52,20 @@ class Words(ToolCase):
 
     def test_numbers_in_digits(self):
         for coding, n, expected in some((("gb", 100000, b"100000"), ("ks", -5, b"-5"),
-                                         ("gb", 0, b""), ("ks", 12, b"12"),
-                                         ("gb", -5, b""))):
+                                         ("ks", 0, b"0"), ("ks", 12, b"12"))):
             with self.subTest(coding=coding, n=n):
                 status, out, _ = run("number", "--coding", coding, "--", n)
                 self.assertEqual(status, 0)
                 self.assertEqual(line(out), expected)
+
+    def test_no_word_form(self):
+        # 0 and negative numbers: nothing on standard output, the reason on
+        # standard error, exit status 1.
+        for coding, n in some((("gb", 0), ("big5", -5), ("sjis", -2147483648), ("eucjp", 0)), keep=1):
+            with self.subTest(coding=coding, n=n):
+                status, out, err = run("number", "--coding", coding, "--", n)
+                self.assertEqual((status, out), (1, b""))
+                self.assertIn(f"{coding} has no word form for {n}", err)
 
     def test_hex(self):
         status, out, _ = run("number", "--coding", "big5", "--hex", 10000)
@@ -70,9 +78,11 @@ class Words(ToolCase):
             with self.subTest(coding=coding):
                 status, out, _ = run("date", "--coding", coding, 2004, 12, "09")
                 self.assertEqual(status, 0)
-                self.assertEqual(line(out).decode(codec), "2004 年 12 月 9 日")
+                self.assertEqual(line(out).decode(codec), "2004年12月9日")
                 status, out, _ = run("time", "--coding", coding, 9, 5)
-                self.assertEqual(line(out).decode(codec), f"9 {hour} 5 分")
+                self.assertEqual(line(out).decode(codec), f"9{hour}5分")
+        status, out, _ = run("date", "--coding", "gb", -1, 13, 75)
+        self.assertEqual(line(out).decode("gb2312"), "-1年13月75日")
         status, out, _ = run("date", "--coding", "ks", 2004, 12, 9)
         self.assertEqual(line(out), b"2004-12-09")
         status, out, _ = run("time", "--coding", "ks", 9, 5)
@@ -107,9 +117,8 @@ class Words(ToolCase):
         # --utf8 writes the same text in UTF-8, in every coding; --raw and a
         # pipe give the coding's bytes; --hex stays with the coding's bytes.
         cases = [("gb", "number", [10010], "一万零一十"), ("big5", "number", [10010], "一萬零一十"),
-                 ("sjis", "date", [2004, 12, 9], "2004 年 12 月 9 日"),
-                 ("eucjp", "time", [9, 5], "9 時 5 分"), ("ks", "date", [2004, 12, 9], "2004-12-09"),
-                 ("gb", "number", [0], "")]
+                 ("sjis", "date", [2004, 12, 9], "2004年12月9日"),
+                 ("eucjp", "time", [9, 5], "9時5分"), ("ks", "date", [2004, 12, 9], "2004-12-09")]
         for coding, cmd, values, text in some(cases, keep=1):
             with self.subTest(coding=coding, cmd=cmd):
                 status, out, _ = run(cmd, "--coding", coding, "--utf8", *values)

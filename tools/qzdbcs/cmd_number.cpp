@@ -1,9 +1,11 @@
 // qzdbcs number / date / time: a number, a date or a time written in the
 // characters of a coding (Chinese-character numerals up to 99999, the
 // year/month/day and hour/minute characters), or in decimal digits where
-// the coding has no words. The text is written in the coding's bytes, or
-// in UTF-8 (converted with DBCS2Unicode and utfcpp) for a terminal or
-// with --utf8.
+// the coding has no words. Dates and times are set as Chinese and
+// Japanese text sets them, the numbers tight against their characters
+// (2004年12月9日, 9時5分), not with the spaces the library's formats put
+// between them. The text is written in the coding's bytes, or in UTF-8
+// (converted with DBCS2Unicode and utfcpp) for a terminal or with --utf8.
 #include <utf8cpp/utf8.h>
 
 #include <charconv>
@@ -72,6 +74,16 @@ void Print(int coding, const char *bytes, int length, const WordsOptions &opt) {
 
 enum class What { kNumber, kDate, kTime };
 
+// The formats put a space on each side of every character; the written
+// form has none. No trail byte of the codings is a space.
+int WithoutSpaces(char *buf, int length) {
+  int n = 0;
+  for (int i = 0; i < length; ++i)
+    if (buf[i] != ' ') buf[n++] = buf[i];
+  buf[n] = 0;
+  return n;
+}
+
 int Run(What what, const WordsOptions &opt) {
   std::vector<int> v;
   for (const auto &s : opt.values) v.push_back(ParseDecimal(s));
@@ -91,6 +103,13 @@ int Run(What what, const WordsOptions &opt) {
       break;
   }
   SetDBCoding(previous);
+  if (length == 0) {
+    // Only numbers below 1 have no form in a coding's numerals.
+    std::fprintf(stderr, "qzdbcs: %s has no word form for %d (its numerals write 1 to 99999)\n",
+                 CodingName(opt.coding).c_str(), v[0]);
+    return kExitInvalidInput;
+  }
+  if (what != What::kNumber) length = WithoutSpaces(buf, length);
   Print(opt.coding, buf, length, opt);
   return kExitOk;
 }
@@ -119,8 +138,9 @@ void AddNumberCommand(CLI::App &app, int &exit_status) {
         "Write a number in Chinese-character numerals of a coding", "N",
         "The number (decimal; put -- before a negative one)", 1,
         "1 to 99999 are written in the coding's numerals (10010 as one ten-thousand,\n"
-        "zero, one ten); 0 and negative numbers give an empty line; 100000 and up,\n"
-        "and every number in ks, are written in decimal digits. The output is in UTF-8\n"
+        "zero, one ten); 100000 and up, and every number in ks, are written in decimal\n"
+        "digits; 0 and negative numbers have no word form: a message says so and the\n"
+        "exit status is 1. The output is in UTF-8\n"
         "on a terminal or with --utf8, else in the coding's bytes (--raw asks for\n"
         "them anywhere); --hex shows the coding's bytes as hex values.");
 }
@@ -129,8 +149,8 @@ void AddDateCommand(CLI::App &app, int &exit_status) {
   Setup(app, exit_status, What::kDate, "date",
         "Write a date with the year, month and day characters of a coding", "Y M D",
         "Year, month and day (decimal, written as given)", 3,
-        "gb, big5, eucjp and sjis give 'Y <year> M <month> D <day>' with the coding's\n"
-        "characters; ks gives Y-MM-DD. No range is checked. Output as for number:\n"
+        "gb, big5, eucjp and sjis give '<year>Y<month>M<day>D' with the coding's\n"
+        "characters (2004年12月9日); ks gives Y-MM-DD. No range is checked. Output as for number:\n"
         "UTF-8 on a terminal or with --utf8, the coding's bytes otherwise or with --raw.");
 }
 
@@ -138,8 +158,8 @@ void AddTimeCommand(CLI::App &app, int &exit_status) {
   Setup(app, exit_status, What::kTime, "time",
         "Write a time with the hour and minute characters of a coding", "H M",
         "Hour and minute (decimal, written as given)", 2,
-        "gb, big5, eucjp and sjis give 'H <hour> M <minute>' with the coding's\n"
-        "characters; ks gives HH:MM. No range is checked. Output as for number:\n"
+        "gb, big5, eucjp and sjis give '<hour>H<minute>M' with the coding's\n"
+        "characters (9时5分, 9時5分); ks gives HH:MM. No range is checked. Output as for number:\n"
         "UTF-8 on a terminal or with --utf8, the coding's bytes otherwise or with --raw.");
 }
 

@@ -34,11 +34,6 @@ def random_text(seed, chars, pool_codec, lines=True):
     return "".join(out)
 
 
-def hz_for_python(data):
-    # The encoder's soft line break is "~" CR LF; Python's hz codec knows "~" LF.
-    return data.replace(b"~\r\n", b"~\n")
-
-
 class Encode(ToolCase):
     def test_hz_decodes_with_pythons_codec(self):
         for fold in ([], ["--fold"]):
@@ -48,7 +43,7 @@ class Encode(ToolCase):
                 self.assertTrue(all(b < 0x80 for b in out))
                 with open(example("sample-gb.txt"), "rb") as f:
                     source = f.read().decode("gb2312")
-                self.assertEqual(hz_for_python(out).decode("hz"), source)
+                self.assertEqual(out.decode("hz"), source)
 
     def test_iso2022_decodes_with_pythons_codec(self):
         for coding in ("eucjp", "sjis"):
@@ -59,9 +54,9 @@ class Encode(ToolCase):
                     with open(example(f"sample-{coding}.txt"), "rb") as f:
                         source = f.read().decode(SAMPLES[coding])
                     decoded = out.decode("iso2022_jp")
-                    if fold:
-                        decoded = decoded.replace("\r\n", "")
-                        source = source.replace("\r\n", "")
+                    if fold:  # folds add line ends of the text's own kind
+                        decoded = decoded.replace("\n", "")
+                        source = source.replace("\n", "")
                     self.assertEqual(decoded, source)
 
     def test_large_input_round_trip(self):
@@ -72,7 +67,10 @@ class Encode(ToolCase):
             with self.subTest(fold=fold):
                 status, hz, err = run("encode", "-c", "gb", *fold, path)
                 self.assertEqual(status, 0, err)
-                self.assertEqual(hz_for_python(hz).decode("hz"), text)
+                self.assertEqual(hz.decode("hz"), text)
+                # The library's HZ decoder reads its encoder's own form.
+                status, hz, err = run("encode", "-c", "gb", "--classic", *fold, path)
+                self.assertEqual(status, 0, err)
                 hz_path = self.write("big.hz", hz)
                 status, back, err = run("decode", "-c", "gb", hz_path)
                 self.assertEqual(status, 0, err)
@@ -89,7 +87,7 @@ class Encode(ToolCase):
         status, out, err = run("encode", "-c", "gb", path)
         self.assertEqual(status, 1)
         self.assertIn("incomplete character", err)
-        self.assertEqual(hz_for_python(out).decode("hz"), "中文")
+        self.assertEqual(out.decode("hz"), "中文")
 
 
 class Decode(ToolCase):

@@ -19,10 +19,6 @@ B2GIndex *GBToBig5Index = nullptr;
 
 namespace {
 
-std::uint16_t Word(const unsigned char *p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
 std::uint16_t Candidate(const unsigned char *e, int index) {
   const unsigned char *c = e + 2 * index;
   return static_cast<std::uint16_t>(((c[0] + 0x3F) & 0xFF) << 8 | c[1]);
@@ -33,8 +29,8 @@ std::uint16_t Candidate(const unsigned char *e, int index) {
 bool EntryBounds(const unsigned char *block, int entry, std::size_t *first, std::size_t *last) {
   if (entry < 0 || entry >= 255) return false;
   const unsigned char *offsets = block + G2B_OFFSETS_AT;
-  *first = Word(offsets + 2 * entry);
-  *last = Word(offsets + 2 * (entry + 1));
+  *first = Load16LE(offsets + 2 * entry);
+  *last = Load16LE(offsets + 2 * (entry + 1));
   return *first <= *last && *last <= G2B_CANDIDATE_BYTES;
 }
 
@@ -185,8 +181,8 @@ B2GIndex *Conv_BuildB2GIndex(const unsigned char *block) {
       continue;
     }
     std::uint16_t code = BIG5_SUBSTITUTE;
-    if (lead >= 0xA1 && lead <= 0xFA && trail >= 0xA1 && trail <= 0xFE) {
-      code = Word(block + 2 * ((lead - 0xA1) * 94 + (trail - 0xA1)));
+    if (InG2BMainTable(static_cast<int>(lead), static_cast<int>(trail))) {
+      code = Load16LE(block + 2 * G2BMainWord(static_cast<int>(lead), static_cast<int>(trail)));
       if (code < 0x100) code = 0;
     }
     index->pairs[w] = static_cast<std::uint16_t>(code >> 8 | (code & 0xFF) << 8);

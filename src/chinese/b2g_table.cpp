@@ -38,15 +38,6 @@ std::FILE *OpenInHome(char *path, char *value, const char *file, const char *sec
   return qz::platform::OpenFileForReading(path);
 }
 
-std::uint16_t Word(const unsigned char *p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-void StoreWord(unsigned char *p, std::uint16_t v) {
-  p[0] = static_cast<unsigned char>(v & 0xFF);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-
 // Reads the Big5-to-GB block into table. Words the file does not hold
 // are the GB substitute. True when all 14480 words were read.
 bool ReadBig5ToGB(std::FILE *file, std::uint16_t *table) {
@@ -56,7 +47,7 @@ bool ReadBig5ToGB(std::FILE *file, std::uint16_t *table) {
   if (Conv_ReadB2GOffset(file, &offset) && std::fseek(file, offset, SEEK_SET) == 0)
     got = std::fread(bytes, 2, B2G_WORDS, file);
   for (std::size_t i = 0; i < static_cast<std::size_t>(B2G_WORDS); ++i) {
-    std::uint16_t stored = i < got ? Word(bytes + 2 * i) : static_cast<std::uint16_t>(GB_SUBSTITUTE - B2G_BIAS);
+    std::uint16_t stored = i < got ? Load16LE(bytes + 2 * i) : static_cast<std::uint16_t>(GB_SUBSTITUTE - B2G_BIAS);
     table[i] = static_cast<std::uint16_t>(stored + B2G_BIAS);
   }
   return got == static_cast<std::size_t>(B2G_WORDS);
@@ -73,11 +64,11 @@ void ReadGBToBig5(std::FILE *file, unsigned char *block) {
   for (std::size_t i = 0; i < static_cast<std::size_t>(G2B_MAIN_WORDS); ++i) {
     unsigned char *p = block + 2 * i;
     if (2 * i + 2 > got) {
-      StoreWord(p, BIG5_SUBSTITUTE);
+      Store16LE(p, BIG5_SUBSTITUTE);
       continue;
     }
-    std::uint16_t v = Word(p);
-    if (v > 0xFF) StoreWord(p, static_cast<std::uint16_t>(v + B2G_BIAS));
+    std::uint16_t v = Load16LE(p);
+    if (v > 0xFF) Store16LE(p, static_cast<std::uint16_t>(v + B2G_BIAS));
   }
 }
 
@@ -89,7 +80,7 @@ bool Conv_ReadB2GOffset(std::FILE *file, long *offset) {
   unsigned char word[2];
   if (std::fseek(file, B2G_OFFSET_POSITION, SEEK_SET) != 0 || std::fread(word, 1, 2, file) != 2)
     return false;
-  *offset = Word(word);
+  *offset = Load16LE(word);
   return true;
 }
 

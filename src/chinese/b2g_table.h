@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/codespace.h"
+
 namespace qz {
 
 inline constexpr signed char TABLE_NOT_TRIED = 0;
@@ -30,6 +32,11 @@ inline constexpr std::uint16_t B2G_BIAS = 0x3F3F;
 
 // GB-to-Big5 block regions, in words or bytes from the block start.
 inline constexpr int G2B_MAIN_WORDS = 8460;
+// The GB characters of the main table, and the word of each.
+constexpr bool InG2BMainTable(int lead, int trail) {
+  return lead >= 0xA1 && lead <= 0xFA && trail >= 0xA1 && trail <= 0xFE;
+}
+constexpr int G2BMainWord(int lead, int trail) { return (lead - 0xA1) * kEucCells + (trail - 0xA1); }
 inline constexpr std::size_t G2B_OFFSETS_AT = 16920;     // 256 words
 inline constexpr std::size_t G2B_CANDIDATES_AT = 17432;  // candidate area
 inline constexpr std::size_t G2B_CANDIDATE_BYTES = 11528;

@@ -5,7 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
+
+#include "core/codespace.h"
 
 namespace qz {
 
@@ -26,13 +27,6 @@ inline void Conv_PutByte(InPlaceWriter &writer, int byte) {
   ++writer.cursor;
 }
 
-// True when one of the eight bytes at p is 0x80 or above.
-inline bool Conv_HasHighByte(const unsigned char *p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return (w & 0x8080808080808080ull) != 0;
-}
-
 // The writer's walk over [start, end) done in place with the cursor and
 // history in locals: every output byte goes where its source byte was, so
 // a byte written unchanged needs no store and the history is the source
@@ -49,7 +43,7 @@ void Conv_WalkInPlace(unsigned char *start, unsigned char *end, PairCode pair_co
     unsigned char b = *p;
     if (b < 0xA1) {
       unsigned char *q = p;
-      while (end - q >= 8 && !Conv_HasHighByte(q)) q += 8;
+      while (end - q >= 8 && !HasHighByte8(q)) q += 8;
       if (q != p) {
         p = q;
         older = p[-2];

@@ -1,7 +1,6 @@
 // Big5 to GB 2312: a lookup in the Big5-to-GB table with a range check and
 // a substitute. The word of Big5 (lead, trail) is number
-//   (lead - 0xA1) * 157 + (trail - 0x40)          for trails 0x40..0x7E
-//   (lead - 0xA1) * 157 + 63 + (trail - 0xA1)     for trails 0xA1..0xFE
+//   (lead - 0xA1) * 157 + the Big5 column of trail (core/codespace.h)
 // and the table has 14480 words (leads 0xA1..0xFC, and 0xFD up to 0x63).
 #include <array>
 #include <cstdint>
@@ -10,6 +9,7 @@
 
 #include "chinese/b2g_table.h"
 #include "chinese/b2g_writer.h"
+#include "core/codespace.h"
 #include "core/coding.h"
 #include "qzdbcs32.h"
 
@@ -24,15 +24,9 @@ int LeadBound() { return static_cast<int>(GetDBCSByte(DBP_LAST_LEAD)) + 4; }
 // The table index of (lead, trail), or -1 when the character cannot be
 // looked up, an index past the table included.
 int Big5Index(int lead, int trail, int bound) {
-  if (lead < 0xA1 || lead > bound) return -1;
-  int column;
-  if (trail >= 0x40 && trail <= 0x7E)
-    column = trail - 0x40;
-  else if (trail >= 0xA1 && trail <= 0xFE)
-    column = 63 + (trail - 0xA1);
-  else
-    return -1;
-  int index = (lead - 0xA1) * 157 + column;
+  const int column = Big5Column(trail);
+  if (lead < 0xA1 || lead > bound || column < 0) return -1;
+  int index = (lead - 0xA1) * kBig5Cells + column;
   return index < B2G_WORDS ? index : -1;
 }
 
@@ -41,12 +35,8 @@ int Big5Index(int lead, int trail, int bound) {
 constexpr std::array<std::uint16_t, 256> kColumn = [] {
   std::array<std::uint16_t, 256> c{};
   for (int t = 0; t < 256; ++t) {
-    if (t >= 0x40 && t <= 0x7E)
-      c[static_cast<std::size_t>(t)] = static_cast<std::uint16_t>(t - 0x40);
-    else if (t >= 0xA1 && t <= 0xFE)
-      c[static_cast<std::size_t>(t)] = static_cast<std::uint16_t>(63 + (t - 0xA1));
-    else
-      c[static_cast<std::size_t>(t)] = 0x8000;
+    const int column = Big5Column(t);
+    c[static_cast<std::size_t>(t)] = static_cast<std::uint16_t>(column >= 0 ? column : 0x8000);
   }
   return c;
 }();
@@ -68,7 +58,7 @@ bool ReadWordFromFile(int index, std::uint16_t *code) {
     if (std::fseek(file, offset + 2L * index, SEEK_SET) == 0) {
       if (std::fread(word, 1, 2, file) != 2) word[0] = word[1] = 0;
     }
-    *code = static_cast<std::uint16_t>((word[0] | (word[1] << 8)) + B2G_BIAS);
+    *code = static_cast<std::uint16_t>(Load16LE(word) + B2G_BIAS);
   }
   std::fclose(file);
   return true;
@@ -109,7 +99,7 @@ int Conv_Big5_To_GB_Str(unsigned char *start, unsigned char *end) {
                      unsigned char, unsigned char) {
         std::uint16_t code = GB_SUBSTITUTE;
         if (b <= bound) {
-          unsigned index = static_cast<unsigned>(b - 0xA1) * 157u + kColumn[t];
+          unsigned index = static_cast<unsigned>(b - 0xA1) * unsigned{kBig5Cells} + kColumn[t];
           if (index < static_cast<unsigned>(B2G_WORDS)) code = table[index];
         }
         return code;

@@ -2,19 +2,9 @@
 // characters.
 //
 // A main-table word above 0xFF is the Big5 code; 0xFF or below is the
-// number k of a candidate entry, the bytes from offset word k to offset
-// word k + 1 of the candidate area:
-//   candidates   two bytes each, lead - 0x3F then trail, all above 0x20
-//   n (0..4)     opens the rules that select candidate n, matched against
-//                the previous character
-//   '=' (0x3D)   the following rules are matched against the next character
-//   b t          a rule: the GB character (b + 0x3F, t)
-// The first rule that matches decides; without a match candidate 1 stands.
-//
-// The choice itself is in b2g_choice.cpp.
-#include <bit>
+// number of a candidate entry, whose form and choice are described in
+// b2g_choice.h.
 #include <cstdint>
-#include <cstring>
 
 #include "chinese/b2g_choice.h"
 #include "chinese/b2g_table.h"
@@ -27,28 +17,9 @@ namespace {
 
 unsigned char PrevCharLead = 0, PrevCharTrail = 0, NextCharLead = 0, NextCharTrail = 0;
 
-std::uint16_t Word(const unsigned char *p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-bool InGBRange(int lead, int trail) {
-  return lead >= 0xA1 && lead <= 0xFA && trail >= 0xA1 && trail <= 0xFE;
-}
-
-static_assert(std::endian::native == std::endian::little,
-              "the pair table is indexed and stored by little-endian words");
-
-std::uint16_t Load16(const unsigned char *p) {
-  std::uint16_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-void Store16(unsigned char *p, std::uint16_t w) { std::memcpy(p, &w, sizeof w); }
-
 // The Big5 code of a GB character in range, with its neighbours.
 std::uint16_t LookUp(int lead, int trail, unsigned prev, unsigned next) {
-  std::uint16_t v = Word(GBToBig5Block + 2 * ((lead - 0xA1) * 94 + (trail - 0xA1)));
+  std::uint16_t v = Load16LE(GBToBig5Block + 2 * G2BMainWord(lead, trail));
   return v >= 0x100 ? v : Conv_ChooseCandidate(GBToBig5Block, v, prev, next);
 }
 
@@ -56,7 +27,7 @@ std::uint16_t LookUp(int lead, int trail, unsigned prev, unsigned next) {
 // two bytes after it when both lie before end.
 std::uint16_t TextCharacter(unsigned char *p, unsigned char *end, unsigned b, unsigned t,
                             unsigned char older, unsigned char newer) {
-  if (!InGBRange(static_cast<int>(b), static_cast<int>(t))) return BIG5_SUBSTITUTE;
+  if (!InG2BMainTable(static_cast<int>(b), static_cast<int>(t))) return BIG5_SUBSTITUTE;
   unsigned next = end - (p + 2) >= 2 ? static_cast<unsigned>(p[2] << 8 | p[3]) : 0;
   return LookUp(static_cast<int>(b), static_cast<int>(t), static_cast<unsigned>(older << 8 | newer),
                 next);
@@ -73,23 +44,8 @@ void ConvertPaired(unsigned char *start, unsigned char *end, const std::uint16_t
   while (p < end) {
     const unsigned b = *p;
     if (b < 0x80) {
-      unsigned char *q = p + 1;
-      for (;;) {
-        if (end - q >= 8) {
-          std::uint64_t w;
-          std::memcpy(&w, q, sizeof w);
-          const std::uint64_t high = w & 0x8080808080808080ull;
-          if (high == 0) {
-            q += 8;
-            continue;
-          }
-          q += std::countr_zero(high) >> 3;
-          break;
-        }
-        while (q < end && *q < 0x80) ++q;
-        break;
-      }
-      hist = q - p >= 2 ? Load16(q - 2) : (hist >> 8 | static_cast<unsigned>(q[-1]) << 8);
+      unsigned char *q = SkipAscii(p + 1, end);
+      hist = q - p >= 2 ? Load16LE(q - 2) : (hist >> 8 | static_cast<unsigned>(q[-1]) << 8);
       p = q;
       continue;
     }
@@ -101,10 +57,10 @@ void ConvertPaired(unsigned char *start, unsigned char *end, const std::uint16_t
     if (end - p < 2) break;
     // Runs of double-byte characters with one form.
     do {
-      const std::uint16_t w = Load16(p);
+      const std::uint16_t w = Load16LE(p);
       const std::uint16_t out = pairs[w];
       if (out != 0) {
-        Store16(p, out);
+        Store16LE(p, out);
       } else {
         const std::uint16_t code =
             TextCharacter(p, end, w & 0xFFu, static_cast<unsigned>(w >> 8),
@@ -123,7 +79,7 @@ void ConvertPaired(unsigned char *start, unsigned char *end, const std::uint16_t
     const unsigned char t = *end;
     const std::uint16_t out = pairs[b | t << 8];
     if (out != 0) {
-      Store16(p, out);
+      Store16LE(p, out);
     } else {
       const std::uint16_t code = TextCharacter(p, end, b, t, static_cast<unsigned char>(hist & 0xFF),
                                                static_cast<unsigned char>(hist >> 8));
@@ -152,7 +108,7 @@ int Conv_GB_To_Big5_Char(int *lead, int *trail) {
   if (GBToBig5State == TABLE_FAILED) return 0;
   if (GBToBig5State == TABLE_NOT_TRIED) Conv_LoadB2GTable(DBCODE_BIG5);
   std::uint16_t code = BIG5_SUBSTITUTE;
-  if (InGBRange(*lead, *trail)) {
+  if (InG2BMainTable(*lead, *trail)) {
     if (GBToBig5State != TABLE_LOADED) return 0;
     code = LookUp(*lead, *trail, static_cast<unsigned>(PrevCharLead << 8 | PrevCharTrail),
                   static_cast<unsigned>(NextCharLead << 8 | NextCharTrail));

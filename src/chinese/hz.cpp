@@ -12,10 +12,6 @@
 #include "platform/platform.h"
 #include "qzdbcs32.h"
 
-namespace qz {
-
-}  // namespace qz
-
 using namespace qz;
 
 extern "C" {

@@ -1,36 +1,26 @@
-// Byte classes and validity in the current coding.
-//
-// Lead bytes: Shift-JIS 0x81..0x9F and 0xE0..0xEF; every other coding
-// (and any unknown id) 0xA1..0xFE.
-// Trail bytes: EUC codings 0xA1..0xFE; Big5 0x40..0x7E and 0xA1..0xFE;
-// Shift-JIS 0x40..0xFC except 0x7F. An unknown coding is given the EUC
-// trail range, matching the lead range it gets, so every caller sees one
-// answer.
-// The whole int is compared: values outside 0..255 never qualify.
+// Byte classes and validity in the current coding, by the ranges of
+// core/codespace.h. An unknown coding is given the EUC lead and trail
+// ranges, so every caller sees one answer. The whole int is compared:
+// values outside 0..255 never qualify.
+#include "core/codespace.h"
 #include "core/coding.h"
-
-namespace qz {
-
-}  // namespace qz
 
 using namespace qz;
 
 extern "C" {
 
 int IsDBCS1stByte(int b) {
-  if (CurrentDBCoding == DBCODE_SHIFTJIS)
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
-  return b >= 0xA1 && b <= 0xFE;
+  return CurrentDBCoding == DBCODE_SHIFTJIS ? IsSjisLead(b) : IsEucByte(b);
 }
 
 int IsDBCS2ndByte(int b) {
   switch (CurrentDBCoding) {
     case DBCODE_BIG5:
-      return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
+      return IsBig5Trail(b);
     case DBCODE_SHIFTJIS:
-      return b >= 0x40 && b <= 0xFC && b != 0x7F;
+      return IsSjisTrail(b);
     default:
-      return b >= 0xA1 && b <= 0xFE;
+      return IsEucByte(b);
   }
 }
 

@@ -5,10 +5,6 @@
 // closed up, and the cell is indexed in the font's coding.
 #include "core/coding.h"
 
-namespace qz {
-
-}  // namespace qz
-
 using namespace qz;
 
 extern "C" {

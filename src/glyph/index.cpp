@@ -2,14 +2,9 @@
 // table stored row by row in code order, counted from a chosen first row,
 // and a cell number back to its code.
 //
-// Rows and cells, per coding:
-//   GB, KS, EUC-JIS  row = lead - 0xA0 (0xA1 is row 1)    cell = trail - 0xA1
-//                    94 cells per row
-//   Big5             row = lead - 0xA0                     cell = trail - 0x40 (0x40..0x7E -> 0..62)
-//                    157 cells per row                          trail - 0xA1 + 63 (0xA1..0xFE -> 63..156)
-//   Shift-JIS        row = lead - 0x81 below 0xE0,         cell = trail - 0x40 below 0x80,
-//                          lead - 0xC1 from 0xE0                  trail - 0x41 from 0x80
-//                    188 cells per row (0x81 is row 0, 0x9F row 30, 0xE0 row 31)
+// Rows and cells are those of core/codespace.h (94 cells a row in the EUC
+// codings, 157 in Big5, 188 in Shift-JIS, where 0x81 is row 0, 0x9F row 30
+// and 0xE0 row 31):
 //
 // index = cells per row * (row(lead) - R0) + cell(trail), where R0 comes
 // from the `first` argument: a lead byte (above 0xA0; Shift-JIS: above
@@ -25,6 +20,7 @@
 // (the one a 32-bit two's-complement machine computes), never an overflow.
 #include <cstdint>
 
+#include "core/codespace.h"
 #include "core/coding.h"
 
 namespace qz {
@@ -50,13 +46,13 @@ struct QuotRem {
 QuotRem Divide(int n, int d) { return {n / d, n % d}; }
 
 // R0 for the EUC codings and Big5.
-int FirstRowEuc(int first) { return first > 0xA0 ? Sub(first, 0xA0) : first; }
+int FirstRowEuc(int first) { return first > 0xA0 ? EucRow(first) : first; }
 // R0 for Shift-JIS.
 int FirstRowShiftJIS(int first) { return first > 0x81 ? Sub(first, 0x81) : first; }
 
 int IndexEuc(int lead, int trail, int first) {
   if (lead < 0xA1 || trail < 0xA1) return 0;
-  return Add(Mul(94, Sub(Sub(lead, 0xA0), FirstRowEuc(first))), Sub(trail, 0xA1));
+  return Add(Mul(kEucCells, Sub(EucRow(lead), FirstRowEuc(first))), EucCell(trail));
 }
 
 }  // namespace
@@ -73,9 +69,7 @@ int IndexEucJIS(int lead, int trail, int first) { return IndexEuc(lead, trail, f
 
 int IndexShiftJIS(int lead, int trail, int first) {
   if (lead < 0x80 || trail < 0x20) return 0;
-  int row = lead < 0xE0 ? lead - 0x81 : Sub(lead, 0xC1);
-  int cell = trail < 0x80 ? trail - 0x40 : Sub(trail, 0x41);
-  return Add(Mul(188, Sub(row, FirstRowShiftJIS(first))), cell);
+  return Add(Mul(kSjisCells, Sub(SjisRow(lead), FirstRowShiftJIS(first))), SjisCell(trail));
 }
 
 int IndexBig5(int lead, int trail, int first) {
@@ -86,11 +80,8 @@ int IndexBig5(int lead, int trail, int first) {
     lead = 0xB5;
     trail = 0xDB;
   }
-  if (lead <= 0xFE) {
-    int row_base = Mul(157, Sub(lead - 0xA0, r0));
-    if (trail <= 0x7E) return Add(row_base, trail - 0x40);
-    if (trail >= 0xA1 && trail <= 0xFE) return Add(row_base, trail - 0xA1 + 63);
-  }
+  const int column = Big5Column(trail);
+  if (lead <= 0xFE && column >= 0) return Add(Mul(kBig5Cells, Sub(EucRow(lead), r0)), column);
   // A lead of 0xFF or more, or a trail of 0x7F to 0xA0 or 0xFF or more.
   return Sub(91, r0);
 }
@@ -130,23 +121,23 @@ int Hash2FullQuWei(int n, int *lead, int *trail, int first_lead) {
     case DBCODE_GB:
     case DBCODE_EUCJIS:
     case DBCODE_KS: {
-      QuotRem q = Divide(n, 94);
+      QuotRem q = Divide(n, kEucCells);
       *lead = Add(first_lead, q.quot);
-      *trail = 0xA1 + q.rem;
+      *trail = EucTrailOfCell(q.rem);
       break;
     }
     case DBCODE_BIG5: {
-      QuotRem q = Divide(n, 157);
+      QuotRem q = Divide(n, kBig5Cells);
       *lead = Add(first_lead, q.quot);
-      *trail = q.rem <= 62 ? 0x40 + q.rem : 0x62 + q.rem;
+      *trail = Big5TrailOfColumn(q.rem);
       break;
     }
     case DBCODE_SHIFTJIS: {
-      QuotRem q = Divide(n, 188);
+      QuotRem q = Divide(n, kSjisCells);
       int l = Add(first_lead, q.quot);
       // Rows 31 and up continue at lead 0xE0.
       *lead = l <= 0x9F ? l : Add(l, 0x40);
-      *trail = q.rem <= 62 ? 0x40 + q.rem : 0x41 + q.rem;
+      *trail = SjisTrailOfCell(q.rem);
       break;
     }
     default:

@@ -1,22 +1,8 @@
 // Shift-JIS <-> EUC-JP (JIS X 0208 in EUC form).
 //
-// The relation, with JIS X 0208 row/cell bytes j1, j2 in 0x21..0x7E (EUC
-// adds 0x80 to both) and Shift-JIS bytes s1, s2:
-//
-//   Shift-JIS -> JIS: rows come in pairs under one s1. A trail s2 of
-//   0x40..0x9E is in the odd row of the pair, 0x9F..0xFC in the even row.
-//     j2 = s2 - 0x1F (0x40..0x7E), s2 - 0x20 (0x80..0x9E), s2 - 0x7E (even)
-//     j1 = 2*s1 - 0xE1 / 0xE0 (odd/even row) for s1 0x81..0x9F,
-//          2*s1 - 0x161 / 0x160 for s1 0xE0..0xEF (and every other s1).
-//   JIS -> Shift-JIS:
-//     s2 = j2 + 0x1F (odd j1) or j2 + 0x7E (even j1), plus one when that
-//          lies in 0x7F..0x9D (skipping 0x7F)
-//     s1 = (j1 + 1)/2 + 0x70 for j1 up to 0x5E, (j1 + 1)/2 + 0xB0 above.
-//
-// The arithmetic is applied to whatever ints are handed in, so out-of-range
-// input gives the formulas' values; the string routines store the low bytes.
-// Arithmetic is done in unsigned so that any int wraps instead of
-// overflowing.
+// The arithmetic of both directions is SjisToEuc and EucToSjis in
+// core/codespace.h, where the relation is written down; the string routines
+// apply it through tables made from it.
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -39,6 +25,7 @@
 #endif
 #endif
 
+#include "core/codespace.h"
 #include "japanese/japanese.h"
 
 namespace qz {
@@ -60,42 +47,6 @@ const unsigned char HalfKanaTable[63][2] = {
 };
 
 namespace {
-
-constexpr bool IsSjisLead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
-constexpr bool IsHalfKana(unsigned b) { return b >= 0xA1 && b <= 0xDF; }
-
-constexpr void SjisToEuc(int &lead, int &trail) {
-  const int s1 = lead, s2 = trail;
-  const bool odd_row = s2 >= 0x40 && s2 <= 0x9E;
-  const auto u2 = static_cast<std::uint32_t>(s2);
-  std::uint32_t t = u2;
-  if (odd_row)
-    t = u2 - 0x1Fu - (s2 >= 0x80 ? 1u : 0u);
-  else if (s2 >= 0x9F && s2 <= 0xFC)
-    t = u2 - 0x7Eu;
-  const std::uint32_t twice = 2u * static_cast<std::uint32_t>(s1);
-  std::uint32_t l;
-  if (s1 >= 0x81 && s1 <= 0x9F)
-    l = twice - (odd_row ? 0xE1u : 0xE0u);
-  else
-    l = twice - (odd_row ? 0x161u : 0x160u);
-  lead = static_cast<int>(l | 0x80u);
-  trail = static_cast<int>(t | 0x80u);
-}
-
-constexpr void EucToSjis(int &lead, int &trail) {
-  const int j1 = lead & 0x7F, j2 = trail & 0x7F;
-  const bool odd = (j1 & 1) != 0;
-  int t = odd ? j2 + 0x1F : j2 + 0x7E;
-  if (t >= 0x7F && t <= 0x9D) ++t;
-  int l;
-  if (j1 <= 0x5E)
-    l = odd ? (j1 - 1) / 2 + 0x71 : j1 / 2 + 0x70;
-  else
-    l = odd ? (j1 - 1) / 2 + 0xB1 : j1 / 2 + 0xB0;
-  lead = l;
-  trail = t;
-}
 
 // The same transforms over byte values, as tables built from the
 // arithmetic above, for the string routines.
@@ -148,7 +99,7 @@ enum : std::uint8_t { kSingle = 0, kPair = 1, kBad = 2 };
 constexpr std::array<std::uint8_t, 256> MakeSjisClass() {
   std::array<std::uint8_t, 256> c{};
   for (int b = 0; b < 256; ++b)
-    c[b] = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF) ? kPair : b >= 0xF0 ? kBad : kSingle;
+    c[b] = IsSjisLead(b) ? kPair : b >= 0xF0 ? kBad : kSingle;
   return c;
 }
 constexpr std::array<std::uint8_t, 256> kSjisClass = MakeSjisClass();
@@ -158,21 +109,6 @@ constexpr std::array<std::uint8_t, 256> kSjisClass = MakeSjisClass();
 // never consumed, so the text keeps its terminator.
 inline bool LoneBeforeZero(const unsigned char *p, const unsigned char *end) {
   return p + 1 == end && *end == 0;
-}
-
-// Skips bytes below 0x80, eight at a time where the text allows.
-inline unsigned char *SkipAscii(unsigned char *p, const unsigned char *stop) {
-  if constexpr (std::endian::native == std::endian::little) {
-    while (stop - p >= 8) {
-      std::uint64_t v;
-      std::memcpy(&v, p, 8);
-      v &= 0x8080808080808080ull;
-      if (v != 0) return p + (std::countr_zero(v) >> 3);
-      p += 8;
-    }
-  }
-  while (p < stop && *p < 0x80) ++p;
-  return p;
 }
 
 // Which bytes of a block of up to 64 begin a two-byte unit, as a bit mask,
@@ -431,7 +367,7 @@ int KanaWalkShifting(unsigned char *start, unsigned char *end, const unsigned ch
       if (LoneBeforeZero(p, e)) break;
       p[1] = '?';
       p += 2;
-    } else if (IsHalfKana(b)) {
+    } else if (IsHalfWidthKana(b)) {
       int k = b, n = p[1];
       if (Conv_HalfKana_To_EUC_Char(&k, &n) != 0) {
         if (After(limit, e)) {
@@ -509,7 +445,7 @@ int KanaWalkRoomy(unsigned char *start, unsigned char *end, std::size_t growth) 
       w[1] = '?';
       r += 2;
       w += 2;
-    } else if (IsHalfKana(b)) {
+    } else if (IsHalfWidthKana(b)) {
       int k = r[0], next = r[1];
       r += Conv_HalfKana_To_EUC_Char(&k, &next) == 0 ? 2 : 1;
       w[0] = static_cast<unsigned char>(k);
@@ -666,7 +602,7 @@ void SjisToEucBytes(unsigned char *p, unsigned char *end) {
 
 int Conv_HalfKana_To_EUC_Char(int *kana, int *next) {
   const int k = *kana, n = *next;
-  if (k < 0xA1 || k > 0xDF) return -1;
+  if (!IsHalfWidthKana(k)) return -1;
   const bool takes_voiced = k == 0xB3 || (k >= 0xB6 && k <= 0xC4) || (k >= 0xCA && k <= 0xCE);
   const bool takes_semivoiced = k >= 0xCA && k <= 0xCE;
   const bool voiced = n == 0xDE && takes_voiced;

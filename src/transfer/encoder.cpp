@@ -11,6 +11,7 @@
 // convenient place so that the caller can send the piece and go on.
 #include <cstdint>
 
+#include "core/codespace.h"
 #include "japanese/japanese.h"
 #include "qzdbcs32.h"
 
@@ -39,22 +40,19 @@ struct Unit {
   int class_lead = 0, class_trail = 0;  // what the line-breaking classes are asked about
 };
 
-bool IsShiftJisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
-bool IsHalfKana(unsigned char b) { return b >= 0xA1 && b <= 0xDF; }
-
 // The character at src[n]. A pair reads its trail at src[n + 1], which may
 // be the byte just past the text.
 Unit ReadUnit(int coding, const unsigned char *src, int n, int srclen) {
   Unit u;
   const unsigned char b = src[n];
   if (coding == DBCODE_SHIFTJIS) {
-    if (IsShiftJisLead(b)) {
+    if (IsSjisLead(b)) {
       u.kind = Unit::kDouble;
       u.advance = 2;
       u.lead = u.class_lead = b;
       u.trail = u.class_trail = src[n + 1];
       Conv_ShiftJIS_To_EUC_Char(&u.lead, &u.trail);
-    } else if (IsHalfKana(b)) {
+    } else if (IsHalfWidthKana(b)) {
       // Half-width katakana become the full-width characters, a following
       // sound mark folded in, as Conv_ShiftJIS_To_EUC_Str2 does; they are
       // classed as those full-width characters.
@@ -85,7 +83,7 @@ Unit ReadUnit(int coding, const unsigned char *src, int n, int srclen) {
 // The two bytes IsFollowingChar is asked about for the character at src[n].
 void ClassBytes(int coding, const unsigned char *src, int n, int &lead, int &trail) {
   const unsigned char b = src[n];
-  if (coding == DBCODE_SHIFTJIS && IsHalfKana(b)) {
+  if (coding == DBCODE_SHIFTJIS && IsHalfWidthKana(b)) {
     lead = HalfKanaTable[b - 0xA1][0];
     trail = HalfKanaTable[b - 0xA1][1];
   } else {

@@ -6,22 +6,20 @@
 // to Shift-JIS in place before it is looked up, and output is made in
 // Shift-JIS and then rewritten to EUC-JIS. The "JS" coding -> UTF-16 file
 // is indexed by the Shift-JIS form, IndexShiftJIS with first row 0:
-//   index = 188 * row(lead) + cell(trail)
-//   row  = lead - 0x81 (0x81..0x9F), lead - 0xC1 (0xE0..0xFC)
-//   cell = trail - 0x40 (0x40..0x7E), trail - 0x41 (0x80..0xFC)
-// which is 94 * (JIS row - 1) + (JIS cell - 1) for JIS X 0208, the layout
-// of the GB and KS files.
+// 188 * row(lead) + cell(trail) with the Shift-JIS rows and cells of
+// core/codespace.h, which is 94 * (JIS row - 1) + (JIS cell - 1) for JIS X
+// 0208, the layout of the GB and KS files.
 //
 // Behind the output of Unicode2DBCS come three bytes: a zero, the coding
 // mark (the coding id when the table converted the text and no unit of
 // 0xA1..0xFF, for Shift-JIS 0x81..0xFF, was met; else 0) and 0xFF.
 #include "unicode/unicode_convert.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "core/codespace.h"
 #include "platform/platform.h"
 #include "qzdbcs32.h"
 #include "unicode/unicode_table.h"
@@ -55,22 +53,13 @@ std::size_t ZeroTerminatedLength(const unsigned char *s) {
   return n;
 }
 
+// Both table files store little-endian 16-bit entries (a unit, or the first
+// byte of a character followed by its second).
+inline unsigned LoadEntry(const unsigned char *at) { return Load16LE(at); }
+
 // The table way to Unicode reads the entries straight from the mapped view:
 // entry i is the little-endian unit at byte 2 * i, and an index at or past
 // the number of entries in the file gives U+FFFD.
-// The two bytes at p as a 16-bit number in the given byte order.
-template <std::endian Order>
-inline unsigned Load16(const unsigned char *p) {
-  std::uint16_t v;
-  std::memcpy(&v, p, 2);
-  if constexpr (std::endian::native != Order) v = static_cast<std::uint16_t>(v >> 8 | v << 8);
-  return v;
-}
-
-// Both table files store little-endian 16-bit entries (a unit, or the first
-// byte of a character followed by its second).
-inline unsigned LoadEntry(const unsigned char *at) { return Load16<std::endian::little>(at); }
-
 struct UnitTable {
   const unsigned char *view;
   std::size_t entries;
@@ -87,9 +76,7 @@ std::size_t AsciiRun(const unsigned char *s, std::size_t n, unsigned short *d, s
   const std::size_t limit = n < room ? n : room;
   std::size_t k = 0;
   while (k + 8 <= limit) {
-    std::uint64_t block;
-    std::memcpy(&block, s + k, 8);
-    if (block & 0x8080808080808080u) break;
+    if (HasHighByte8(s + k)) break;
     for (std::size_t j = 0; j < 8; ++j) d[k + j] = s[k + j];
     k += 8;
   }
@@ -100,16 +87,12 @@ std::size_t AsciiRun(const unsigned char *s, std::size_t n, unsigned short *d, s
   return k;
 }
 
-// The column of a Big5 trail byte in its row of 157: 0..62 for 0x40..0x7E,
-// 63..156 for 0xA1..0xFE, -1 for any other trail (whose index IndexBig5
-// gives whole).
+// The column of a Big5 trail byte in its row of 157 (Big5Column), -1 for a
+// trail outside both ranges (whose index IndexBig5 gives whole).
 struct Big5Columns {
   signed short column[256];
   constexpr Big5Columns() : column() {
-    for (int t = 0; t < 256; ++t)
-      column[t] = static_cast<signed short>(t >= 0x40 && t <= 0x7E   ? t - 0x40
-                                            : t >= 0xA1 && t <= 0xFE ? t - 0xA1 + 63
-                                                                     : -1);
+    for (int t = 0; t < 256; ++t) column[t] = static_cast<signed short>(Big5Column(t));
   }
 };
 constexpr Big5Columns kBig5 {};
@@ -117,27 +100,27 @@ constexpr Big5Columns kBig5 {};
 // The index with first row 0xA1 of a GB or KS pair (IndexGB, IndexKS) and
 // of a Big5 pair (IndexBig5), for a lead byte of 0xA1 or more.
 struct EucIndex {
-  static constexpr int kCells = 94;
-  static constexpr int Cell(int t) { return t >= 0xA1 ? t - 0xA1 : -1; }
+  static constexpr int kCells = kEucCells;
+  static constexpr int Cell(int t) { return t >= 0xA1 ? EucCell(t) : -1; }
   static constexpr int kLastLead = 0xFF;
   static std::size_t Of(unsigned lead, unsigned trail) {
     if (trail < 0xA1) return 0;
-    return 94 * (lead - 0xA1) + (trail - 0xA1);
+    return kEucCells * (lead - 0xA1) + EucCell(trail);
   }
   static int Shared(int i) { return i; }
 };
 struct Big5Index {
-  static constexpr int kCells = 157;
+  static constexpr int kCells = kBig5Cells;
   static constexpr int Cell(int t) { return kBig5.column[t]; }
   static constexpr int kLastLead = 0xFE;
   // 0xC6D8 shares the cell of 0xB5DB.
-  static constexpr int kC6D8 = 157 * (0xC6 - 0xA1) + (0xD8 - 0xA1 + 63);
-  static constexpr int kB5DB = 157 * (0xB5 - 0xA1) + (0xDB - 0xA1 + 63);
+  static constexpr int kC6D8 = kBig5Cells * (0xC6 - 0xA1) + Big5Column(0xD8);
+  static constexpr int kB5DB = kBig5Cells * (0xB5 - 0xA1) + Big5Column(0xDB);
   static std::size_t Of(unsigned lead, unsigned trail) {
     int column = kBig5.column[trail];
     if (lead > 0xFE || column < 0)
       return static_cast<std::size_t>(IndexBig5(static_cast<int>(lead), static_cast<int>(trail), 0xA1));
-    auto i = static_cast<int>(157 * (lead - 0xA1)) + column;
+    auto i = static_cast<int>(kBig5Cells * (lead - 0xA1)) + column;
     return static_cast<std::size_t>(Shared(i));
   }
   static int Shared(int i) { return i == kC6D8 ? kB5DB : i; }
@@ -193,20 +176,16 @@ std::size_t EucStep(const unsigned char *s, std::size_t i, std::size_t n, unsign
 }
 
 // Shift-JIS byte classes: the first cell number (188 x row) of a lead byte
-// (0x81..0x9F rows 0..30, 0xE0..0xFC rows 31..59) or -1, and the cell of a
-// trail byte (0x40..0x7E, 0x80..0xFC) or -1. Together they give
-// IndexShiftJIS with first row 0.
+// of the code page (0x81..0x9F rows 0..30, 0xE0..0xFC rows 31..59) or -1,
+// and the cell of a trail byte (0x40..0x7E, 0x80..0xFC) or -1. Together
+// they give IndexShiftJIS with first row 0.
 struct ShiftJISClasses {
   int row_base[256];
   signed short cell[256];
   constexpr ShiftJISClasses() : row_base(), cell() {
     for (int b = 0; b < 256; ++b) {
-      row_base[b] = b >= 0x81 && b <= 0x9F   ? 188 * (b - 0x81)
-                    : b >= 0xE0 && b <= 0xFC ? 188 * (b - 0xC1)
-                                             : -1;
-      cell[b] = static_cast<signed short>(b >= 0x40 && b <= 0x7E   ? b - 0x40
-                                          : b >= 0x80 && b <= 0xFC ? b - 0x41
-                                                                   : -1);
+      row_base[b] = IsSjisCodePageLead(b) ? kSjisCells * SjisRow(b) : -1;
+      cell[b] = static_cast<signed short>(IsSjisTrail(b) ? SjisCell(b) : -1);
     }
   }
 };
@@ -230,13 +209,13 @@ std::size_t JapaneseStep(const unsigned char *s, std::size_t i, std::size_t n, u
     *unit = UNICODE_NO_UNIT;
     return 1;
   }
-  *unit = static_cast<unsigned short>(b >= 0xA1 && b <= 0xDF ? 0xFF61 + (b - 0xA1) : b);
+  *unit = static_cast<unsigned short>(IsHalfWidthKana(b) ? 0xFF61 + (b - 0xA1) : b);
   return 1;
 }
 
 // The index of the pair at p: first byte * 256 + second byte, so that the
 // characters of a row lie side by side as in the table files.
-inline unsigned PairAt(const unsigned char *p) { return Load16<std::endian::big>(p); }
+inline unsigned PairAt(const unsigned char *p) { return Load16BE(p); }
 
 // The units of the byte pairs met so far that are one character under the
 // mapped coding -> UTF-16 table, indexed by PairAt; 0 for a pair not met
@@ -324,6 +303,10 @@ std::size_t MappedTableToUnicode(int coding, const unsigned char *s, std::size_t
   return TableToUnicode<Step>(s, n, d, capacity, table, PairsOfMappedTable(coding));
 }
 
+// Shift-JIS output: a space behind a unit or byte of 0x81..0x9F or 0xEF
+// and above is written 0xA0.
+constexpr bool TakesSpaceMark(unsigned b) { return (b >= 0x81 && b <= 0x9F) || b >= 0xEF; }
+
 // The table way from Unicode: the units (count of them, or those before the
 // zero unit) into bytes while fewer than size - 2 bytes are written; a
 // double-byte character is never split and may take the output to
@@ -360,10 +343,7 @@ int TableFromUnicode(int coding, const unsigned short *units, int count, unsigne
         continue;
       }
       unsigned char b = static_cast<unsigned char>(u);
-      if (sjis && u == 0x20 && i > 0) {
-        const unsigned prev = units[i - 1];
-        if ((prev >= 0x81 && prev <= 0x9F) || prev >= 0xEF) b = 0xA0;
-      }
+      if (sjis && u == 0x20 && i > 0 && TakesSpaceMark(units[i - 1])) b = 0xA0;
       bytes[w++] = b;
       if (u > high) mark = 0;
     }
@@ -383,12 +363,11 @@ int PlatformFromUnicode(int codePage, const unsigned short *units, int count, un
   return n;
 }
 
-// Shift-JIS output of the ANSI way: a space behind a byte of 0x81..0x9F
-// or 0xEF..0xFF becomes 0xA0.
+// Shift-JIS output of the ANSI way: a space behind a byte that takes the
+// mark becomes 0xA0.
 void MarkSpacesAfterLeads(unsigned char *bytes, int length) {
   for (int i = 0; i < length; ++i) {
-    unsigned b = bytes[i];
-    if (((b >= 0x81 && b <= 0x9F) || b >= 0xEF) && i + 1 < length && bytes[i + 1] == 0x20) {
+    if (TakesSpaceMark(bytes[i]) && i + 1 < length && bytes[i + 1] == 0x20) {
       bytes[i + 1] = 0xA0;
       ++i;
     }
@@ -488,9 +467,8 @@ int QZ_STDCALL Unicode2DBCS(int coding, const unsigned short *units, int unitCou
   if (coding == DBCODE_EUCJIS) {
     // Rewritten to EUC in place; a first byte in the last position stays,
     // so that the terminating zero is never taken as its second byte.
-    auto whole = WholeUnitsLength(bytes, static_cast<std::size_t>(length), [](unsigned char b) {
-      return (b >= 0x81 && b <= 0x9F) || b >= 0xE0;
-    });
+    auto whole = WholeUnitsLength(bytes, static_cast<std::size_t>(length),
+                                  [](unsigned char b) { return IsSjisUnitStart(b); });
     Conv_ShiftJIS_To_EUC_Str(bytes, bytes + whole);
   }
   bytes[length + 1] = static_cast<unsigned char>(mark);

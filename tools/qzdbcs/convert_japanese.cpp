@@ -8,12 +8,11 @@
 
 #include "command.h"
 #include "converters.h"
+#include "core/codespace.h"
 #include "qzdbcs32.h"
 
 namespace qzdbcs {
 namespace {
-
-bool IsSjisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
 
 class SjisToEuc : public StreamConverter {
  public:
@@ -26,8 +25,8 @@ class SjisToEuc : public StreamConverter {
     std::size_t n = 0;
     while (n < len) {
       const unsigned char b = in[n];
-      const bool pair = IsSjisLead(b) || b >= 0xF0;
-      const bool kana = kana_ && b >= 0xA1 && b <= 0xDF;
+      const bool pair = qz::IsSjisUnitStart(b);
+      const bool kana = kana_ && qz::IsHalfWidthKana(b);
       if ((pair || kana) && n + 1 >= len && !at_end) break;
       if (b >= 0xF0) ++substitutions_;
       if (kana && n + 1 < len && in[n + 1] >= 0xDE && in[n + 1] <= 0xDF)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "converters.h"
+#include "core/codespace.h"
 #include "qzdbcs32.h"
 
 namespace qzdbcs {
@@ -18,7 +19,7 @@ namespace {
 
 // Lead bytes as the library's table way reads them.
 bool IsLead(int coding, unsigned char b) {
-  if (coding == DBCODE_SHIFTJIS) return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+  if (coding == DBCODE_SHIFTJIS) return qz::IsSjisCodePageLead(b);
   return b >= 0xA1;
 }
 

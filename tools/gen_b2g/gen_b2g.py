@@ -73,9 +73,11 @@ import tempfile
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tablesum"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import corpus  # noqa: E402
 import tablesum  # noqa: E402
 
-GENERATOR_VERSION = 2
+GENERATOR_VERSION = 3
 OPENCC_DIR = "/usr/share/opencc"
 BIAS = 0x3F3F
 G2B_MAIN_WORDS = 8460
@@ -157,15 +159,36 @@ def tw_form(ch, tw):
     return f if big5_code(f) is not None else ch
 
 
-def held_out(phrase, holdout):
+def phrase_held_out(phrase, holdout):
     return holdout > 0 and zlib.crc32(phrase.encode("utf-8")) % 10 < holdout
 
 
-def examples_by_char(phrases, candidates, tw, holdout):
-    """{char: [(prev, next, target index)]} from the training phrases."""
+def gb_neighbour(ch):
+    """A neighbour as the rules see it: a GB 2312 character, else none."""
+    return ch if ch is not None and gb_code(ch) is not None else None
+
+
+def text_examples(pairs, candidates):
+    """{char: Counter((prev, next, target index))} from labelled lines."""
+    examples = {}
+    for simp, trad, weight in pairs:
+        for i, ch in enumerate(simp):
+            cands = candidates.get(ch)
+            if cands is None or trad[i] not in cands:
+                continue
+            prev = gb_neighbour(simp[i - 1]) if i > 0 else None
+            nxt = gb_neighbour(simp[i + 1]) if i + 1 < len(simp) else None
+            examples.setdefault(ch, collections.Counter())[(prev, nxt, cands.index(trad[i]))] += \
+                weight
+    return examples
+
+
+def phrase_examples(phrases, candidates, tw, holdout):
+    """{char: Counter((prev, next, target index))} from OpenCC's phrases,
+    each phrase once, only its inner positions."""
     examples = {}
     for simp in sorted(phrases):
-        if held_out(simp, holdout):
+        if phrase_held_out(simp, holdout):
             continue
         trad = phrases[simp][0]
         if len(trad) != len(simp):
@@ -177,31 +200,47 @@ def examples_by_char(phrases, candidates, tw, holdout):
             form = tw_form(trad[i], tw)
             if form not in cands:
                 continue
-            prev = simp[i - 1] if i > 0 else None
-            nxt = simp[i + 1] if i + 1 < len(simp) else None
-            examples.setdefault(ch, []).append((prev, nxt, cands.index(form)))
+            prev = gb_neighbour(simp[i - 1]) if i > 0 else None
+            nxt = gb_neighbour(simp[i + 1]) if i + 1 < len(simp) else None
+            examples.setdefault(ch, collections.Counter())[(prev, nxt, cands.index(form))] += 1
     return examples
 
 
-def learn_rules(examples, min_gain):
-    """A decision list [(mode, context char, candidate index, gain)]."""
-    pending = [e for e in examples if e[0] is not None and gb_code(e[0]) or
-               e[1] is not None and gb_code(e[1])]
+def merged(text, phrases, phrase_weight):
+    """Weighted examples [(prev, next, target, weight)] of one character."""
+    weights = collections.Counter()
+    for key, n in (text or {}).items():
+        weights[key] += n
+    for key, n in (phrases or {}).items():
+        weights[key] += n * phrase_weight
+    return sorted(((p, n, t, w) for (p, n, t), w in weights.items()),
+                  key=lambda e: (gb_code(e[0]) if e[0] else 0, gb_code(e[1]) if e[1] else 0, e[2]))
+
+
+def learn_rules(examples, ncand, min_gain):
+    """A decision list [(mode, context char, candidate index, gain)].
+
+    Each round takes the rule (previous or next character, candidate) that
+    fixes the most weight of the examples still undecided, less what it
+    breaks that candidate 1 had right, while that gain is at least
+    min_gain; the examples of its context are then decided."""
+    pending = [e for e in examples if e[0] is not None or e[1] is not None]
     rules = []
     while pending:
         score = {}
-        for prev, nxt, target in pending:
+        for prev, nxt, target, weight in pending:
             for mode, ctx in (("prev", prev), ("next", nxt)):
-                if ctx is None or gb_code(ctx) is None:
+                if ctx is None:
                     continue
-                for cand in range(1, MAX_CANDIDATES):
+                for cand in range(1, ncand):
                     key = (mode, ctx, cand)
                     delta = (target == cand) - (target == 0)
-                    score[key] = score.get(key, 0) + delta
+                    if delta:
+                        score[key] = score.get(key, 0) + delta * weight
         if not score:
             break
         # Highest gain; ties by a fixed order so the output is deterministic.
-        best = max(score.items(), key=lambda kv: (kv[1], kv[0][0] == "prev",
+        best = max(score.items(), key=lambda kv: (round(kv[1], 9), kv[0][0] == "prev",
                                                   -gb_code(kv[0][1]), -kv[0][2]))
         (mode, ctx, cand), gain = best
         if gain < min_gain:
@@ -215,12 +254,12 @@ CONFIDENCE_SMOOTHING = 0.5
 
 
 def context_counts(examples):
-    """{(mode, context char): Counter of target indexes} over the examples."""
+    """{(mode, context char): Counter of target weights} over the examples."""
     counts = {}
-    for prev, nxt, target in examples:
+    for prev, nxt, target, weight in examples:
         for mode, ctx in (("prev", prev), ("next", nxt)):
-            if ctx is not None and gb_code(ctx) is not None:
-                counts.setdefault((mode, ctx), collections.Counter())[target] += 1
+            if ctx is not None:
+                counts.setdefault((mode, ctx), collections.Counter())[target] += weight
     return counts
 
 
@@ -248,20 +287,22 @@ def ordered_rules(examples, learnt, ncand):
     candidate goes first. A context whose likeliest candidate is candidate
     1 gets a rule of its own where it would otherwise leave an example it
     decides to a less sure rule of the other side that chooses wrongly."""
-    prior = collections.Counter(t for _, _, t in examples)
+    prior = collections.Counter()
+    for _, _, t, w in examples:
+        prior[t] += w
     counts = context_counts(examples)
     chosen = {(mode, ctx): cand for mode, ctx, cand, _ in learnt}
     rules = []
-    for (mode, ctx), c in counts.items():
+    for (mode, ctx), c in sorted(counts.items(), key=lambda kv: (kv[0][0], gb_code(kv[0][1]))):
         shares = smoothed(c, prior, ncand)
         if (mode, ctx) in chosen:
             rules.append((mode, ctx, chosen[(mode, ctx)], shares))
         elif max(range(ncand), key=lambda t: (shares[t], -t)) == 0:
             rules.append((mode, ctx, 0, shares))
-    rules.sort(key=lambda r: (-r[3][r[2]], r[0], gb_code(r[1]), r[2]))
+    rules.sort(key=lambda r: (-round(r[3][r[2]], 12), r[0], gb_code(r[1]), r[2]))
     position = {(r[0], r[1]): i for i, r in enumerate(rules)}
     protecting = set()
-    for prev, nxt, _ in examples:
+    for prev, nxt, target, _ in examples:
         met = first_two(position, prev, nxt)
         if len(met) == 2 and rules[met[0]][2] == 0 and rules[met[1]][2] != 0:
             protecting.add(met[0])
@@ -280,16 +321,16 @@ def rule_worth(rules, examples):
     text, might not have that earlier rule)."""
     position = {(r[0], r[1]): i for i, r in enumerate(rules)}
     worth = [0.0] * len(rules)
-    for prev, nxt, _ in examples:
+    for prev, nxt, _, weight in examples:
         met = first_two(position, prev, nxt)
         if not met:
             continue
         rule = rules[met[0]]
         fallback = rules[met[1]][2] if len(met) > 1 else 0
-        worth[met[0]] += rule[3][rule[2]] - rule[3][fallback]
+        worth[met[0]] += weight * (rule[3][rule[2]] - rule[3][fallback])
         if len(met) > 1:
             later = rules[met[1]]
-            worth[met[1]] += later[3][later[2]] - later[3][0]
+            worth[met[1]] += weight * (later[3][later[2]] - later[3][0])
     return worth
 
 
@@ -336,12 +377,72 @@ def encode_entry(cands, rules):
     return bytes(out)
 
 
+def form_counts(pairs):
+    """{simplified char: Counter of its traditional forms} in labelled lines:
+    their weights, and how many lines have them."""
+    weights = collections.defaultdict(collections.Counter)
+    lines = collections.defaultdict(collections.Counter)
+    for simp, trad, weight in pairs:
+        for a, b in zip(simp, trad):
+            weights[a][b] += weight
+            lines[a][b] += 1
+    return weights, lines
+
+
+def candidate_forms(ch, st, tw, ts, seen, met, phrase_seen, args):
+    """A GB character's Big5 candidates, likeliest first (at most four).
+
+    OpenCC's forms, and the forms the training text gives it in at least
+    --min-form lines (a traditional character whose simplified form it
+    is); ordered by their weight in the training text, plus the phrase
+    list's counts weighted by --phrase-weight, then in OpenCC's order,
+    except that candidate 1 is the first of OpenCC's forms in that order."""
+    forms = traditional_forms(ch, st, tw)
+    listed = len(forms)
+    for f, n in sorted(met.items(), key=lambda kv: (-kv[1], kv[0])):
+        if (n >= args.min_form and f not in forms and big5_code(f) is not None and
+                (f == ch or ch in ts.get(f, []))):
+            forms.append(f)
+    score = {f: seen.get(f, 0) + args.phrase_weight * phrase_seen.get(f, 0) for f in forms}
+    order = sorted(range(len(forms)), key=lambda i: (-round(score[forms[i]], 9), i))
+    # Candidate 1, what a conversion without context gives, stays one of
+    # OpenCC's forms; a form only the training text has is chosen by rules.
+    if listed:
+        first = next(i for i in order if i < listed)
+        order = [first] + [i for i in order if i != first]
+    return [forms[i] for i in order][:MAX_CANDIDATES]
+
+
+def phrase_form_counts(phrases, tw, holdout):
+    counts = collections.defaultdict(collections.Counter)
+    for simp in sorted(phrases):
+        if phrase_held_out(simp, holdout):
+            continue
+        trad = phrases[simp][0]
+        if len(trad) == len(simp):
+            for a, b in zip(simp, trad):
+                counts[a][tw_form(b, tw)] += 1
+    return counts
+
+
+def training_pairs(args):
+    """The labelled lines of the documents not held out, and the documents."""
+    docs = corpus.labelled_documents()
+    pairs = [p for _, doc, ps in docs if not corpus.held_out(doc, args.folds, args.fold)
+             for p in ps]
+    return pairs, docs
+
+
 def build(args):
     with tempfile.TemporaryDirectory() as workdir:
         st = load_dict("STCharacters", workdir)
         stp = load_dict("STPhrases", workdir)
         ts = load_dict("TSCharacters", workdir)
         tw = load_dict("TWVariants", workdir)
+    corpus.fetch(quiet=True)
+    pairs, _ = training_pairs(args)
+    seen, met = form_counts(pairs)
+    phrase_seen = phrase_form_counts(stp, tw, args.holdout)
 
     main = [0] * G2B_MAIN_WORDS
     candidates = {}
@@ -349,23 +450,27 @@ def build(args):
     for code, ch in gb_chars():
         index = ((code >> 8) - 0xA1) * 94 + ((code & 0xFF) - 0xA1)
         gb_index[ch] = index
-        forms = traditional_forms(ch, st, tw) if ch is not None else []
-        if len(forms) == 1:
-            main[index] = (big5_code(forms[0]) - BIAS) & 0xFFFF
-        elif not forms:
+        forms = (candidate_forms(ch, st, tw, ts, seen.get(ch, {}), met.get(ch, {}),
+                                 phrase_seen.get(ch, {}), args)
+                 if ch is not None else [])
+        if not forms:
             main[index] = (BIG5_SUBSTITUTE - BIAS) & 0xFFFF
         else:
             main[index] = (big5_code(forms[0]) - BIAS) & 0xFFFF  # until given an entry
-            candidates[ch] = forms
+            if len(forms) > 1:
+                candidates[ch] = forms
 
-    examples = examples_by_char(stp, candidates, tw, args.holdout)
+    text = text_examples(pairs, candidates)
+    phr = phrase_examples(stp, candidates, tw, args.holdout)
+    examples = {ch: merged(text.get(ch), phr.get(ch), args.phrase_weight) for ch in candidates}
     learnt = {}
     for ch in sorted(candidates, key=gb_code):
-        ex = examples.get(ch, [])
-        learnt[ch] = ordered_rules(ex, learn_rules(ex, args.min_gain), len(candidates[ch]))
+        ex = examples[ch]
+        n = len(candidates[ch])
+        learnt[ch] = ordered_rules(ex, learn_rules(ex, n, args.min_gain), n)
 
     def worth(ch):
-        return rule_worth(learnt[ch], examples.get(ch, []))
+        return rule_worth(learnt[ch], examples[ch])
 
     # Entries in GB code order; the entry numbers go to the characters whose
     # rules are worth most when there are more than 255.
@@ -419,9 +524,11 @@ def build(args):
                     code = None
             b2g.append(((code or GB_SUBSTITUTE) - BIAS) & 0xFFFF)
 
-    header = ("QZB2G.TAB GB2312<->Big5 table; gen_b2g.py %d; OpenCC data %s; "
-              "Python codecs gb2312+cp950; holdout %d" %
-              (GENERATOR_VERSION, opencc_version(), args.holdout)).encode("ascii")
+    header = ("QZB2G.TAB GB2312<->Big5; gen_b2g.py %d; OpenCC %s; zh-TW text %s; "
+              "codecs gb2312+cp950" % (GENERATOR_VERSION, opencc_version(), corpus.digest())
+              ).encode("ascii")
+    if args.folds or args.holdout:
+        header += b"; holdout"
     if len(header) > 125:
         sys.exit("header too long")
     header = header + b"\x1a" + bytes(126 - len(header) - 1)
@@ -441,9 +548,19 @@ def build(args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("-o", "--output", required=True)
+    parser.add_argument("--folds", type=int, default=0,
+                        help="split the training documents into this many folds by a checksum "
+                             "of their names (0: use them all)")
+    parser.add_argument("--fold", type=int, default=0, help="the fold left out, for measuring")
     parser.add_argument("--holdout", type=int, default=0,
-                        help="leave out tenths of the phrase list from rule learning (0..9)")
-    parser.add_argument("--min-gain", type=int, default=1)
+                        help="leave out tenths of OpenCC's phrase list (0..9)")
+    parser.add_argument("--min-gain", type=float, default=0.5,
+                        help="least weight of examples a rule must win")
+    parser.add_argument("--min-form", type=int, default=2,
+                        help="least count in the training text that makes a form a candidate")
+    parser.add_argument("--phrase-weight", type=float, default=1.0,
+                        help="weight of an example of OpenCC's phrase list against one of "
+                             "running text")
     build(parser.parse_args())
 
 

@@ -38,10 +38,10 @@ PACKAGES = [
     ("firefox-esr-l10n-zh-tw", "153.9.0esr-1~deb12u1", "MPL-2.0"),
     ("thunderbird-l10n-zh-tw", "1:153.9.0esr-1~deb12u1", "MPL-2.0"),
     ("libreoffice-l10n-zh-tw", "4:7.4.7-1+deb12u14", "MPL-2.0"),
-    ("libchewing3-data", "0.5.1-5", "LGPL-2.1-or-later"),
+    ("libchewing3-data", "0.5.1-5", "LGPL-2.1"),
 ]
 FORTUNES = "/usr/share/games/fortunes/chinese.u8"
-FORTUNES_PACKAGE = ("fortunes-zh", "2.98", "GPL-2 (the classical texts are in the public domain)")
+FORTUNES_PACKAGE = ("fortunes-zh", "2.98", "GPL-3.0+ (the package; the classical poems it quotes are old enough to be in the public domain)")
 CHEWING_BUCKETS = 64
 
 
@@ -56,6 +56,11 @@ def package_dir(name, version):
     return os.path.join(cache_dir(), "%s_%s" % (name, version.replace(":", "%3a")))
 
 
+def download(name, version, folder):
+    return subprocess.run(["apt-get", "download", "-q", "%s=%s" % (name, version)], cwd=folder,
+                          capture_output=True, text=True)
+
+
 def fetch(quiet=False):
     """Downloads and unpacks every pinned package not yet in the cache."""
     os.makedirs(cache_dir(), exist_ok=True)
@@ -65,8 +70,11 @@ def fetch(quiet=False):
             continue
         debs = os.path.join(cache_dir(), "debs")
         os.makedirs(debs, exist_ok=True)
-        r = subprocess.run(["apt-get", "download", "-q", "%s=%s" % (name, version)], cwd=debs,
-                           capture_output=True, text=True)
+        r = download(name, version, debs)
+        if r.returncode != 0:
+            # The package lists may be missing or old on a fresh machine.
+            subprocess.run(["apt-get", "update", "-q"], capture_output=True)
+            r = download(name, version, debs)
         if r.returncode != 0:
             sys.exit("corpus: cannot download %s %s (%s); the pinned version may have left "
                      "the archive: pin the one `apt-cache policy %s` offers in "
@@ -302,6 +310,34 @@ def held_out(doc, folds, fold):
     return folds > 0 and zlib.crc32(doc.encode("utf-8")) % folds == fold
 
 
+def machine_check(by_source):
+    """How often OpenCC's conversions of each source's simplified form give
+    back the source, at the characters with several traditional forms: a
+    machine conversion is given back nearly everywhere, human text is not.
+    The zh_TW man pages, OpenCC output, are shown for comparison."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import accuracy
+    import gen_b2g
+    ambiguous = accuracy.ambiguous_chars()
+    texts = [(source, v[3]) for source, v in by_source.items()]
+    texts.append(("man pages", accuracy.man_pages()))
+    for source, lines in texts:
+        simp = opencc_lines(lines, "tw2s")
+        row = []
+        for config in ("s2t", "s2tw", "s2twp"):
+            back = opencc_lines(simp, config)
+            same = total = 0
+            for t, s, b in zip(lines, simp, back):
+                if len(s) != len(t) or len(b) != len(t):
+                    continue
+                for i, ch in enumerate(s):
+                    if ch in ambiguous and t[i] in ambiguous[ch] and gen_b2g.gb_code(ch):
+                        total += 1
+                        same += b[i] == t[i]
+            row.append("%s %.2f%%" % (config, 100.0 * same / max(1, total)))
+        print("%-12s %6d positions; OpenCC gives the text back: %s" % (source, total, ", ".join(row)))
+
+
 def main():
     what = sys.argv[1] if len(sys.argv) > 1 else "stats"
     fetch()
@@ -319,18 +355,7 @@ def main():
         for source, (nd, nl, nh, _) in by_source.items():
             print("%-12s %5d documents %7d lines %8d Han characters" % (source, nd, nl, nh))
     elif what == "machine":
-        # A machine conversion of simplified text is reproduced by OpenCC on
-        # most lines; human-written text is not.
-        for source, (_, _, _, lines) in by_source.items():
-            simp = opencc_lines(lines, "tw2s")
-            for config in ("s2t", "s2tw", "s2twp"):
-                back = opencc_lines(simp, config)
-                changed = [i for i, l in enumerate(lines) if simp[i] != l]
-                same = sum(1 for i in changed if back[i] == lines[i])
-                print("%-12s %-6s reproduces %6d of %6d lines that differ from their "
-                      "simplified form (%.1f%%)" % (source, config, same, len(changed),
-                                                    100.0 * same / max(1, len(changed))))
-
+        machine_check(by_source)
 
 if __name__ == "__main__":
     main()

@@ -558,7 +558,7 @@ def main():
                         help="least weight of examples a rule must win")
     parser.add_argument("--min-form", type=int, default=2,
                         help="least count in the training text that makes a form a candidate")
-    parser.add_argument("--phrase-weight", type=float, default=1.0,
+    parser.add_argument("--phrase-weight", type=float, default=1.5,
                         help="weight of an example of OpenCC's phrase list against one of "
                              "running text")
     build(parser.parse_args())

@@ -90,6 +90,8 @@ typedef struct qz_error {
 #define QZ_ISO2022JP    16   /* ISO-2022-JP (RFC 1468) */
 #define QZ_EUCKR        17   /* EUC-KR (KS C 5601 in EUC form) */
 #define QZ_CP949        18   /* CP949 (Unified Hangul Code) */
+#define QZ_UTF16        19   /* UTF-16: byte order from a BOM (dropped), else little-endian;
+                                written little-endian with a BOM */
 
 /* Number of codings; indexes run from 0 to qz_coding_count() - 1. */
 QZCONV_API int QZCONV_CALL qz_coding_count(void);

@@ -13,6 +13,11 @@ native=$base/native
 cmake --install build/native --prefix "$native" >/dev/null
 need "$native/include/qzdbcs32.h"
 need "$native/lib/libqzdbcs32.so"
+need "$native/include/qzconv.h"
+need "$native/lib/libqzconv.so"
+need "$native/lib/libqzconv_static.a"
+need "$native/lib/cmake/qzconv/qzconvConfig.cmake"
+need "$native/lib/pkgconfig/qzconv.pc"
 need "$native/bin/qzdbcs"
 for table in data/*.TAB; do
   [ -e "$table" ] && need "$native/share/qzdbcs32/$(basename "$table")"
@@ -30,6 +35,11 @@ need "$windows/bin/qzdbcs.exe"
 need "$windows/lib/libQZDBCS32.dll.a"
 need "$windows/lib/QZDBCS32.def"
 need "$windows/lib/QZDBCS32.lib"
+need "$windows/include/qzconv.h"
+need "$windows/bin/QZCONV.DLL"
+need "$windows/lib/libQZCONV.dll.a"
+need "$windows/lib/libqzconv_static.a"
+need "$windows/lib/cmake/qzconv/qzconvConfig.cmake"
 for table in data/*.TAB; do
   [ -e "$table" ] && need "$windows/bin/$(basename "$table")"
 done
@@ -37,7 +47,7 @@ done
 for dll in libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll; do
   [ -e "$windows/bin/$dll" ] && { echo "toolchain DLL installed: $dll"; status=1; }
 done
-for f in "$windows/bin/QZDBCS32.DLL" "$windows/bin/qzdbcs.exe"; do
+for f in "$windows/bin/QZDBCS32.DLL" "$windows/bin/QZCONV.DLL" "$windows/bin/qzdbcs.exe"; do
   if i686-w64-mingw32-objdump -p "$f" | grep -E "DLL Name: (libgcc|libstdc|libwinpthread)"; then
     echo "$f depends on a toolchain DLL"; status=1
   fi
@@ -53,12 +63,22 @@ work=$base/consumer
 cmake -S "$consumer" -B "$work/native" -G Ninja -DCMAKE_PREFIX_PATH="$native" >/dev/null \
   && cmake --build "$work/native" >/dev/null && "$work/native/consumer" \
   || { echo "native consumer (find_package) failed"; status=1; }
+# The conversion API's consumer, run from elsewhere so that the library
+# finds its tables relative to itself.
+for program in consumer_convert consumer_convert_static; do
+  (cd / && "$work/native/$program") || { echo "native $program (find_package) failed"; status=1; }
+done
 mkdir -p "$work/pc"
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Werror -o "$work/pc/consumer" "$consumer/consumer.c" \
   $(PKG_CONFIG_PATH="$native/lib/pkgconfig" pkg-config --cflags --libs qzdbcs32) \
   -Wl,-rpath,"$native/lib" && "$work/pc/consumer" \
   || { echo "native consumer (pkg-config) failed"; status=1; }
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Werror -o "$work/pc/consumer_convert" "$consumer/convert.c" \
+  $(PKG_CONFIG_PATH="$native/lib/pkgconfig" pkg-config --cflags --libs qzconv) \
+  -Wl,-rpath,"$native/lib" && (cd / && "$work/pc/consumer_convert") \
+  || { echo "native conversion consumer (pkg-config) failed"; status=1; }
 i686-w64-mingw32-dlltool -d "$consumer/ordinals.def" -l "$work/libqz_ordinals.a"
 cmake -S "$consumer" -B "$work/windows" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_PREFIX_PATH="$windows" \
@@ -67,6 +87,11 @@ cmake -S "$consumer" -B "$work/windows" -G Ninja \
   && WINEPATH="Z:${windows//\//\\}\\bin" WINEPREFIX=$root/build/windows/wineprefix \
      "$root/scripts/wine-run" "$work/windows/consumer.exe" \
   || { echo "Windows consumer failed"; status=1; }
+for program in consumer_convert consumer_convert_static; do
+  WINEPATH="Z:${windows//\//\\}\\bin" WINEPREFIX=$root/build/windows/wineprefix \
+    "$root/scripts/wine-run" "$work/windows/$program.exe" \
+    || { echo "Windows $program failed"; status=1; }
+done
 # The consumer imports the listed routines by ordinal, the rest by name.
 imports=$(i686-w64-mingw32-objdump -p "$work/windows/consumer.exe" 2>/dev/null | sed -n '/DLL Name: QZDBCS32.DLL/,/^$/p')
 for ordinal in 117 125 126; do

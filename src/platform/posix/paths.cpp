@@ -37,6 +37,8 @@ std::string CurrentDirectory() {
   return buf;
 }
 
+}  // namespace
+
 // The data directory of the installed tree that holds this library:
 // <prefix>/share/qzdbcs32 for a library in <prefix>/lib (or a program
 // linked with it statically in <prefix>/bin).
@@ -53,8 +55,6 @@ std::string DataDirectory() {
   std::string prefix = DirectoryOf(resolved);
   return (prefix == "/" ? std::string() : prefix) + "/share/qzdbcs32";
 }
-
-}  // namespace
 
 std::string RootDirectory() {
   std::string root = Env("QZDBCS32_ROOT");

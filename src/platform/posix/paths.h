@@ -17,6 +17,10 @@ std::string SettingsDirectory();
 // slashes, and a path that begins with one backslash (but not two) lies
 // under RootDirectory().
 std::string NativePath(const char *path);
+// The data directory of the installed tree that holds this library:
+// <prefix>/share/qzdbcs32 for a library in <prefix>/lib (or a program
+// linked with it statically in <prefix>/bin); empty when not found.
+std::string DataDirectory();
 // The directories of the path search, in order: the program's own
 // directory, the library's data directory (share/qzdbcs32 beside the lib/
 // or bin/ directory holding the library), the current directory, then

@@ -1,0 +1,36 @@
+// The codecs of the conversion API, one per coding (see codec.h). Each is
+// defined in the file of its coding.
+#pragma once
+
+#include "convert/codec.h"
+
+namespace qz::convert {
+
+extern const Codec kUtf8Codec;        // unicode.cpp
+extern const Codec kUtf16LECodec;     // unicode.cpp
+extern const Codec kUtf16BECodec;     // unicode.cpp
+extern const Codec kUtf16Codec;       // unicode.cpp: byte order from a BOM
+extern const Codec kAsciiCodec;       // single_byte.cpp
+extern const Codec kLatin1Codec;      // single_byte.cpp
+extern const Codec kWindows1252Codec; // single_byte.cpp
+extern const Codec kGB2312Codec;      // double_byte.cpp
+extern const Codec kGBKCodec;         // double_byte.cpp
+extern const Codec kGB18030Codec;     // gb18030.cpp
+extern const Codec kHZCodec;          // hz.cpp
+extern const Codec kBig5Codec;        // double_byte.cpp
+extern const Codec kCP950Codec;       // double_byte.cpp
+extern const Codec kBig5HKSCSCodec;   // double_byte.cpp
+extern const Codec kShiftJISCodec;    // double_byte.cpp
+extern const Codec kCP932Codec;       // double_byte.cpp
+extern const Codec kEUCJPCodec;       // eucjp.cpp
+extern const Codec kISO2022JPCodec;   // iso2022jp.cpp
+extern const Codec kEUCKRCodec;       // double_byte.cpp
+extern const Codec kCP949Codec;       // double_byte.cpp
+
+// True when the codec can convert (the ones still being written are rows
+// of the registry without functions).
+inline bool CodecAvailable(const Codec &codec) {
+  return codec.decode != nullptr && codec.encode != nullptr;
+}
+
+}  // namespace qz::convert

@@ -1,0 +1,538 @@
+// Converters: the source's decoder and the target's encoder joined through
+// a block of code points (the pivot), with the policies, the issue reports,
+// the character cut by a chunk end and the output that did not fit.
+//
+// One call goes:
+//  1. what an earlier call could not deliver (the overflow) goes out first;
+//  2. bytes kept from the last chunk (a cut character) are joined with the
+//     first bytes of this one in a small buffer and converted from there;
+//  3. the input is converted block by block: the decoder fills the pivot,
+//     up to a bad sequence, the end of the input or a cut character; the
+//     encoder writes the pivot into the caller's buffer, and what does not
+//     fit into the overflow, after which the call returns QZ_OUTPUT_FULL.
+// A block ends at every bad sequence, so issues are reported in the order
+// of their offsets. To find the offset of an unmappable character, the
+// block is decoded again from the state it began with, up to that
+// character (decoding is deterministic).
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <cstring>
+#include <new>
+
+#include "convert/codec.h"
+#include "convert/codecs.h"
+#include "convert/registry.h"
+#include "convert/tables.h"
+#include "qzconv.h"
+
+using qz::convert::Codec;
+using qz::convert::CodecState;
+using qz::convert::CodingData;
+using qz::convert::Decoded;
+using qz::convert::Encoded;
+
+namespace {
+
+constexpr std::size_t kPivotSize = 1024;
+
+}  // namespace
+
+struct qz_converter {
+  int from_index, to_index;
+  const Codec *from, *to;
+  const CodingData *from_data, *to_data;
+  int policy;
+  std::uint32_t flags;
+  qz_issue_handler on_issue;
+  void *context;
+
+  CodecState decoder, encoder;
+  unsigned char carry[2 * qz::convert::kMaxSequence];
+  std::size_t carry_length;
+  std::uint64_t offset;  // input bytes taken so far (the carried ones included)
+  bool finished;         // the encoder's finish written since the last input
+
+  qz_stats stats;
+  qz_issue last;
+  bool has_last;
+
+  unsigned char *overflow;
+  std::size_t overflow_capacity, overflow_length, overflow_sent;
+
+  char32_t pivot[kPivotSize];
+  char32_t scratch[kPivotSize];
+  void *extension;  // a direct path's own state (gb_big5.cpp), or null
+};
+
+namespace qz::convert {
+namespace {
+
+// Where encoded bytes go: the caller's buffer until something does not
+// fit, from then on the converter's overflow (empty when a call begins to
+// convert, see qz_convert).
+struct Sink {
+  qz_converter *c;
+  unsigned char *out;
+  std::size_t room;
+  std::size_t used;
+  bool spilling;
+};
+
+unsigned char *Cursor(Sink &s) {
+  return s.spilling ? s.c->overflow + s.c->overflow_length : s.out + s.used;
+}
+std::size_t Room(const Sink &s) {
+  return s.spilling ? s.c->overflow_capacity - s.c->overflow_length : s.room - s.used;
+}
+void Advance(Sink &s, std::size_t n) {
+  if (s.spilling)
+    s.c->overflow_length += n;
+  else
+    s.used += n;
+}
+
+struct Encoding {
+  bool complete;      // all taken; else stopped at an unmappable code point
+  std::size_t taken;
+};
+
+// Encodes in[0 .. count) into the sink, spilling as needed. Stops at an
+// unmappable code point: returns how many were taken.
+Encoding EncodeInto(qz_converter *c, Sink &s, const char32_t *in, std::size_t count) {
+  std::size_t taken = 0;
+  for (;;) {
+    EncodeResult r = c->to->encode(c->encoder, *c->to_data, in + taken, count - taken, Cursor(s),
+                                   Room(s));
+    taken += r.read;
+    Advance(s, r.written);
+    if (r.status == Encoded::kDone) return {true, taken};
+    if (r.status == Encoded::kUnmappable) return {false, taken};
+    // Output full: on into the overflow, which is sized for a whole
+    // pivot of the longest forms, so it never fills up itself.
+    if (s.spilling) std::abort();
+    s.spilling = true;
+  }
+}
+
+void WriteSubstitute(qz_converter *c, Sink &s) {
+  const char32_t sub = c->to->substitute;
+  EncodeInto(c, s, &sub, 1);
+}
+
+void Report(qz_converter *c, int kind, std::uint64_t offset, const unsigned char *bytes,
+            std::size_t length, char32_t code_point) {
+  qz_issue &issue = c->last;
+  issue.offset = offset;
+  issue.length = static_cast<std::uint32_t>(length);
+  std::memset(issue.bytes, 0, sizeof issue.bytes);
+  std::memcpy(issue.bytes, bytes, length < sizeof issue.bytes ? length : sizeof issue.bytes);
+  issue.code_point = kind == QZ_ISSUE_UNMAPPABLE ? static_cast<std::uint32_t>(code_point) : 0;
+  issue.kind = kind;
+  issue.action = c->policy;
+  c->has_last = true;
+  if (c->policy == QZ_POLICY_REPLACE) ++c->stats.replaced;
+  if (c->policy == QZ_POLICY_SKIP) ++c->stats.skipped;
+  if (c->policy != QZ_POLICY_STOP) {
+    if (kind == QZ_ISSUE_UNMAPPABLE)
+      ++c->stats.unmappable;
+    else
+      ++c->stats.invalid;
+  }
+  if (c->on_issue != nullptr) c->on_issue(c->context, &issue);
+}
+
+// How a stretch of input ended.
+enum class Ending { kDone, kCut, kStopped, kOutputFull };
+struct Outcome {
+  Ending ending;
+  std::size_t position;  // in the stretch: where it ended, stopped or was cut
+};
+
+// The position in the block, and the decoder state there, of pivot entry
+// k, with the length in bytes of the character it comes from.
+struct Located {
+  std::size_t position, length;
+  CodecState state;
+};
+
+Located Locate(qz_converter *c, const CodecState &start, const unsigned char *block,
+               std::size_t size, std::size_t k) {
+  Located at{0, 0, start};
+  std::size_t n = 0;
+  while (n < k) {
+    DecodeResult r = c->from->decode(at.state, *c->from_data, block + at.position,
+                                     size - at.position, c->scratch, k - n);
+    n += r.written;
+    at.position += r.read;
+    if (r.status != Decoded::kDone && r.read == 0 && r.written == 0) break;
+  }
+  CodecState probe = at.state;
+  for (std::size_t room = 1; room <= kMaxDecodedPerCharacter; ++room) {
+    probe = at.state;
+    DecodeResult r = c->from->decode(probe, *c->from_data, block + at.position,
+                                     size - at.position, c->scratch, room);
+    if (r.written > 0) {
+      at.length = r.read;
+      break;
+    }
+  }
+  return at;
+}
+
+// Converts block[0 .. size), whose first byte lies at `base` in the whole
+// input, into the sink.
+Outcome ConvertStretch(qz_converter *c, Sink &s, const unsigned char *block, std::size_t size,
+                       std::uint64_t base) {
+  std::size_t pos = 0;
+  for (;;) {
+    const CodecState start_state = c->decoder;
+    const std::size_t start = pos;
+    DecodeResult r =
+        c->from->decode(c->decoder, *c->from_data, block + pos, size - pos, c->pivot, kPivotSize);
+    pos += r.read;
+
+    // The pivot out, with its unmappable characters.
+    std::size_t done = 0;
+    while (done < r.written) {
+      Encoding e = EncodeInto(c, s, c->pivot + done, r.written - done);
+      done += e.taken;
+      if (e.complete) break;
+      Located at = Locate(c, start_state, block + start, size - start, done);
+      if (c->policy == QZ_POLICY_STOP) {
+        // Stopped before it; reported once all before it is delivered.
+        c->decoder = at.state;
+        if (s.spilling) return {Ending::kOutputFull, start + at.position};
+        Report(c, QZ_ISSUE_UNMAPPABLE, base + start + at.position, block + start + at.position,
+               at.length, c->pivot[done]);
+        return {Ending::kStopped, start + at.position};
+      }
+      Report(c, QZ_ISSUE_UNMAPPABLE, base + start + at.position, block + start + at.position,
+             at.length, c->pivot[done]);
+      if (c->policy == QZ_POLICY_REPLACE) WriteSubstitute(c, s);
+      ++done;
+    }
+
+    switch (r.status) {
+      case Decoded::kDone:
+        return {Ending::kDone, pos};
+      case Decoded::kCut:
+        return {Ending::kCut, pos};
+      case Decoded::kOutputFull:
+        break;
+      case Decoded::kBad: {
+        std::size_t length = r.bad_length == 0 ? 1 : r.bad_length;
+        if (length > size - pos) length = size - pos;
+        if (c->policy == QZ_POLICY_STOP && s.spilling) return {Ending::kOutputFull, pos};
+        Report(c, QZ_ISSUE_INVALID, base + pos, block + pos, length, 0);
+        if (c->policy == QZ_POLICY_STOP) return {Ending::kStopped, pos};
+        if (c->policy == QZ_POLICY_REPLACE) WriteSubstitute(c, s);
+        pos += length;
+        break;
+      }
+    }
+    if (s.spilling) return {Ending::kOutputFull, pos};
+  }
+}
+
+void Deliver(qz_converter *c, Sink &s) {
+  std::size_t pending = c->overflow_length - c->overflow_sent;
+  std::size_t n = pending < s.room - s.used ? pending : s.room - s.used;
+  std::memcpy(s.out + s.used, c->overflow + c->overflow_sent, n);
+  s.used += n;
+  c->overflow_sent += n;
+  if (c->overflow_sent == c->overflow_length) c->overflow_sent = c->overflow_length = 0;
+}
+
+void InitStates(qz_converter *c) {
+  std::memset(&c->decoder, 0, sizeof c->decoder);
+  std::memset(&c->encoder, 0, sizeof c->encoder);
+  if (c->from->init_decoder != nullptr) c->from->init_decoder(c->decoder, c->flags);
+  if (c->to->init_encoder != nullptr) c->to->init_encoder(c->encoder, c->flags);
+}
+
+void Fail(qz_error *error, int result, const char *message) {
+  if (error == nullptr) return;
+  error->result = result;
+  std::size_t n = std::strlen(message);
+  if (n >= sizeof error->message) n = sizeof error->message - 1;
+  std::memcpy(error->message, message, n);
+  error->message[n] = '\0';
+}
+
+}  // namespace
+
+}  // namespace qz::convert
+
+using namespace qz::convert;
+
+extern "C" {
+
+const char *QZCONV_CALL qz_version(void) { return QZCONV_VERSION; }
+
+const char *QZCONV_CALL qz_strerror(int result) {
+  switch (result) {
+    case QZ_OK: return "done";
+    case QZ_OUTPUT_FULL: return "the output buffer is full";
+    case QZ_STOPPED: return "stopped at a bad sequence";
+    case QZ_ERR_CODING: return "unknown coding";
+    case QZ_ERR_TABLE: return "table file missing, unreadable or damaged";
+    case QZ_ERR_ARGUMENT: return "invalid argument";
+    case QZ_ERR_MEMORY: return "out of memory";
+    default: return "unknown result";
+  }
+}
+
+int QZCONV_CALL qz_coding_count(void) { return CodingCount(); }
+
+const char *QZCONV_CALL qz_coding_name(int coding) {
+  const CodingEntry *e = CodingAt(coding);
+  return e == nullptr ? nullptr : e->name;
+}
+
+const char *QZCONV_CALL qz_coding_aliases(int coding) {
+  const CodingEntry *e = CodingAt(coding);
+  return e == nullptr ? nullptr : e->aliases;
+}
+
+int QZCONV_CALL qz_coding_find(const char *name) { return FindCoding(name); }
+
+void QZCONV_CALL qz_options_init(qz_options *options) {
+  if (options == nullptr) return;
+  std::memset(options, 0, sizeof *options);
+  options->size = sizeof *options;
+  options->policy = QZ_POLICY_REPLACE;
+}
+
+qz_converter *QZCONV_CALL qz_open(const char *from, const char *to, const qz_options *options,
+                                  qz_error *error) {
+  if (from == nullptr || to == nullptr) {
+    Fail(error, QZ_ERR_ARGUMENT, "no coding named");
+    return nullptr;
+  }
+  for (const char *name : {from, to}) {
+    if (FindCoding(name) < 0) {
+      char message[512];
+      std::snprintf(message, sizeof message, "unknown coding \"%.400s\" (qzdbcs convert -l lists them)",
+                    name);
+      Fail(error, QZ_ERR_CODING, message);
+      return nullptr;
+    }
+  }
+  return qz_open_index(FindCoding(from), FindCoding(to), options, error);
+}
+
+qz_converter *QZCONV_CALL qz_open_index(int from, int to, const qz_options *options,
+                                        qz_error *error) {
+  const CodingEntry *source = CodingAt(from);
+  const CodingEntry *target = CodingAt(to);
+  if (source == nullptr || target == nullptr) {
+    Fail(error, QZ_ERR_CODING, "coding index out of range");
+    return nullptr;
+  }
+  qz_options defaults;
+  qz_options_init(&defaults);
+  if (options == nullptr) options = &defaults;
+  if (options->size < sizeof(qz_options) || options->policy < QZ_POLICY_REPLACE ||
+      options->policy > QZ_POLICY_STOP) {
+    Fail(error, QZ_ERR_ARGUMENT, "options not set up by qz_options_init, or a policy out of range");
+    return nullptr;
+  }
+  for (const CodingEntry *e : {source, target}) {
+    if (!CodecAvailable(*e->codec)) {
+      char message[512];
+      std::snprintf(message, sizeof message, "%s: not available in this build", e->name);
+      Fail(error, QZ_ERR_CODING, message);
+      return nullptr;
+    }
+  }
+  const CodingData *from_data = &NoTables();
+  const CodingData *to_data = &NoTables();
+  if (source->codec->table_file != nullptr) {
+    from_data = LoadTables(source->codec->table_file, options->table_dir, error);
+    if (from_data == nullptr) return nullptr;
+  }
+  if (target->codec->table_file != nullptr) {
+    to_data = LoadTables(target->codec->table_file, options->table_dir, error);
+    if (to_data == nullptr) return nullptr;
+  }
+
+  auto *c = static_cast<qz_converter *>(std::calloc(1, sizeof(qz_converter)));
+  if (c == nullptr) {
+    Fail(error, QZ_ERR_MEMORY, "out of memory");
+    return nullptr;
+  }
+  c->from_index = from;
+  c->to_index = to;
+  c->from = source->codec;
+  c->to = target->codec;
+  c->from_data = from_data;
+  c->to_data = to_data;
+  c->policy = options->policy;
+  c->flags = options->flags;
+  c->on_issue = options->on_issue;
+  c->context = options->context;
+  // A whole pivot of the longest forms, each perhaps a substitute, and the
+  // finish: what one block can write at most.
+  c->overflow_capacity = (kPivotSize + 2) * c->to->max_bytes_per_code_point + c->to->max_finish_bytes + 16;
+  c->overflow = static_cast<unsigned char *>(std::malloc(c->overflow_capacity));
+  if (c->overflow == nullptr) {
+    std::free(c);
+    Fail(error, QZ_ERR_MEMORY, "out of memory");
+    return nullptr;
+  }
+  InitStates(c);
+  if (error != nullptr) Fail(error, QZ_OK, "");
+  return c;
+}
+
+void QZCONV_CALL qz_close(qz_converter *converter) {
+  if (converter == nullptr) return;
+  std::free(converter->overflow);
+  std::free(converter);
+}
+
+void QZCONV_CALL qz_reset(qz_converter *c) {
+  if (c == nullptr) return;
+  c->carry_length = 0;
+  c->offset = 0;
+  c->finished = false;
+  std::memset(&c->stats, 0, sizeof c->stats);
+  std::memset(&c->last, 0, sizeof c->last);
+  c->has_last = false;
+  c->overflow_length = c->overflow_sent = 0;
+  InitStates(c);
+}
+
+int QZCONV_CALL qz_convert(qz_converter *c, const void *in_bytes, size_t in_size, size_t *in_used,
+                           void *out_bytes, size_t out_size, size_t *out_used, int final) {
+  if (in_used != nullptr) *in_used = 0;
+  if (out_used != nullptr) *out_used = 0;
+  if (c == nullptr || (in_bytes == nullptr && in_size > 0) || (out_bytes == nullptr && out_size > 0))
+    return QZ_ERR_ARGUMENT;
+  const auto *in = static_cast<const unsigned char *>(in_bytes);
+  Sink s{c, static_cast<unsigned char *>(out_bytes), out_size, 0, false};
+  std::size_t taken = 0;
+  int result = QZ_OK;
+
+  auto finish_call = [&](int r) {
+    c->offset += taken;
+    c->stats.input_bytes += taken;
+    c->stats.output_bytes += s.used;
+    if (in_used != nullptr) *in_used = taken;
+    if (out_used != nullptr) *out_used = s.used;
+    return r;
+  };
+
+  if (c->overflow_length > 0) {
+    Deliver(c, s);
+    if (c->overflow_length > 0) return finish_call(QZ_OUTPUT_FULL);
+  }
+  if (in_size > 0) c->finished = false;
+
+  // The character cut by the end of the last chunk, completed from this one.
+  if (c->carry_length > 0 && (in_size > 0 || final)) {
+    unsigned char joined[2 * kMaxSequence];
+    const std::size_t kept = c->carry_length;
+    const std::size_t added = in_size < kMaxSequence ? in_size : kMaxSequence;
+    std::memcpy(joined, c->carry, kept);
+    if (added > 0) std::memcpy(joined + kept, in, added);
+    const std::size_t size = kept + added;
+    const bool all_input = added == in_size;
+    Outcome o = ConvertStretch(c, s, joined, size, c->offset - kept);
+    if (o.ending == Ending::kCut) {
+      // Still cut: all of this chunk joins the kept bytes, or the rest of
+      // the chunk completes the character below.
+      if (all_input || o.position < kept) {
+        c->carry_length = size - o.position;
+        std::memmove(c->carry, joined + o.position, c->carry_length);
+        taken = added;
+      } else {
+        c->carry_length = 0;
+        taken = o.position - kept;
+      }
+    } else if (o.position >= kept) {
+      c->carry_length = 0;
+      taken = o.position - kept;
+    } else {
+      // Stopped inside the kept bytes: those before it are converted.
+      c->carry_length = kept - o.position;
+      std::memmove(c->carry, joined + o.position, c->carry_length);
+      taken = 0;
+    }
+    if (o.ending == Ending::kStopped) return finish_call(QZ_STOPPED);
+    if (o.ending == Ending::kOutputFull) {
+      Deliver(c, s);
+      return finish_call(QZ_OUTPUT_FULL);
+    }
+  }
+
+  // The rest of this chunk.
+  while (taken < in_size) {
+    Outcome o = ConvertStretch(c, s, in + taken, in_size - taken, c->offset + taken);
+    if (o.ending == Ending::kCut) {
+      c->carry_length = in_size - taken - o.position;
+      std::memcpy(c->carry, in + taken + o.position, c->carry_length);
+      taken = in_size;
+      break;
+    }
+    taken += o.position;
+    if (o.ending == Ending::kStopped) return finish_call(QZ_STOPPED);
+    if (o.ending == Ending::kOutputFull) {
+      Deliver(c, s);
+      return finish_call(QZ_OUTPUT_FULL);
+    }
+  }
+
+  if (final) {
+    if (c->carry_length > 0) {
+      const std::uint64_t at = c->offset + taken - c->carry_length;
+      Report(c, QZ_ISSUE_TRUNCATED, at, c->carry, c->carry_length, 0);
+      if (c->policy == QZ_POLICY_STOP) return finish_call(QZ_STOPPED);
+      if (c->policy == QZ_POLICY_REPLACE) WriteSubstitute(c, s);
+      c->carry_length = 0;
+    }
+    if (!c->finished) {
+      c->finished = true;
+      if (c->to->finish != nullptr) {
+        for (;;) {
+          EncodeResult r = c->to->finish(c->encoder, *c->to_data, Cursor(s), Room(s));
+          Advance(s, r.written);
+          if (r.status != Encoded::kOutputFull) break;
+          if (s.spilling) std::abort();
+          s.spilling = true;
+        }
+      }
+    }
+  }
+  if (s.spilling) {
+    Deliver(c, s);
+    result = c->overflow_length > 0 ? QZ_OUTPUT_FULL : QZ_OK;
+  }
+  return finish_call(result);
+}
+
+size_t QZCONV_CALL qz_max_output(const qz_converter *c, size_t in_size) {
+  if (c == nullptr) return 0;
+  // At most one code point (or substitute) per input byte, each in the
+  // target's longest form, and the finish; and what waits in the overflow.
+  return (in_size + c->carry_length + 1) * c->to->max_bytes_per_code_point +
+         c->to->max_finish_bytes + (c->overflow_length - c->overflow_sent);
+}
+
+void QZCONV_CALL qz_get_stats(const qz_converter *c, qz_stats *stats) {
+  if (stats == nullptr) return;
+  if (c == nullptr) {
+    std::memset(stats, 0, sizeof *stats);
+    return;
+  }
+  *stats = c->stats;
+}
+
+int QZCONV_CALL qz_last_issue(const qz_converter *c, qz_issue *issue) {
+  if (c == nullptr || !c->has_last) return 0;
+  if (issue != nullptr) *issue = c->last;
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,217 @@
+// Finding, reading and checking the conversion API's table files. A file
+// is read once per process and path, and stays in memory, read-only, for
+// every converter that uses it.
+#include "convert/tables.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/data_files.h"
+
+namespace qz::convert {
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'Z', 'C', 'V', 'T', 'A', 'B', '1'};
+// Larger than any table the generator writes; a bound on what is read.
+constexpr std::size_t kMaxTableSize = 4u << 20;
+
+std::uint32_t Read32(const unsigned char *p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+struct Loaded {
+  std::string path;
+  unsigned char *bytes;  // the file; entries are used in place
+  CodingData data;
+  ~Loaded() { std::free(bytes); }
+};
+
+std::mutex &CacheLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<std::unique_ptr<Loaded>> &Cache() {
+  static std::vector<std::unique_ptr<Loaded>> cache;
+  return cache;
+}
+
+void SetError(qz_error *error, int result, const std::string &message) {
+  if (error == nullptr) return;
+  error->result = result;
+  std::snprintf(error->message, sizeof error->message, "%s", message.c_str());
+}
+
+// Reads the sections of a file into data; false when the file is damaged.
+// The entries are read in place, so the platform's byte order must be the
+// files' (little-endian; every target of the library is).
+bool Parse(const unsigned char *p, std::size_t size, CodingData *data, std::string *why) {
+  if (size < 12 || std::memcmp(p, kMagic, sizeof kMagic) != 0) {
+    *why = "not a conversion table (no QZCVTAB1 header)";
+    return false;
+  }
+  std::uint32_t count = Read32(p + 8);
+  if (count > 64 || 12 + 12ull * count > size) {
+    *why = "section list runs past the end of the file";
+    return false;
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const unsigned char *entry = p + 12 + 12 * i;
+    std::uint32_t offset = Read32(entry + 4), length = Read32(entry + 8);
+    if (offset > size || length > size - offset || offset % 4 != 0) {
+      *why = "a section lies outside the file";
+      return false;
+    }
+    const unsigned char *at = p + offset;
+    auto tag = [&](const char *t) { return std::memcmp(entry, t, 4) == 0; };
+    auto words = [&](std::size_t bytes) { return reinterpret_cast<const std::uint32_t *>(at + bytes); };
+    if (tag("GRID") || tag("GRD3")) {
+      Grid &g = tag("GRID") ? data->grid : data->grid3;
+      if (length < 4) {
+        *why = "a grid section too short";
+        return false;
+      }
+      g.lead_first = at[0];
+      g.lead_last = at[1];
+      g.trail_first = at[2];
+      g.trail_last = at[3];
+      if (g.lead_last < g.lead_first || g.trail_last < g.trail_first) {
+        *why = "a grid with its ranges reversed";
+        return false;
+      }
+      g.width = static_cast<std::uint32_t>(g.trail_last - g.trail_first + 1);
+      std::size_t cells = static_cast<std::size_t>(g.lead_last - g.lead_first + 1) * g.width;
+      if (length != 4 + 4 * cells) {
+        *why = "a grid section of the wrong size";
+        return false;
+      }
+      g.entries = words(4);
+    } else if (tag("HIGH")) {
+      if (length != 128 * 4) {
+        *why = "a single-byte section of the wrong size";
+        return false;
+      }
+      data->high = words(0);
+    } else if (tag("BMP ")) {
+      if (length != 65536 * 2) {
+        *why = "a BMP section of the wrong size";
+        return false;
+      }
+      data->bmp = reinterpret_cast<const std::uint16_t *>(at);
+    } else if (tag("SUPP")) {
+      if (length % sizeof(SupplementaryEntry) != 0) {
+        *why = "a supplementary section of the wrong size";
+        return false;
+      }
+      data->supplementary = reinterpret_cast<const SupplementaryEntry *>(at);
+      data->supplementary_count = length / sizeof(SupplementaryEntry);
+    } else if (tag("PAIR")) {
+      if (length % sizeof(PairEntry) != 0) {
+        *why = "a pair section of the wrong size";
+        return false;
+      }
+      data->pairs = reinterpret_cast<const PairEntry *>(at);
+      data->pair_count = length / sizeof(PairEntry);
+    } else if (tag("RNGS")) {
+      if (length % sizeof(RangeEntry) != 0 || length == 0) {
+        *why = "a range section of the wrong size";
+        return false;
+      }
+      data->ranges = reinterpret_cast<const RangeEntry *>(at);
+      data->range_count = length / sizeof(RangeEntry);
+    } else if (tag("STMP")) {
+      data->stamp = reinterpret_cast<const char *>(at);
+      data->stamp_length = length;
+    }
+  }
+  // Every pair a grid names must exist.
+  for (const Grid *g : {&data->grid, &data->grid3}) {
+    if (g->entries == nullptr) continue;
+    std::size_t cells = static_cast<std::size_t>(g->lead_last - g->lead_first + 1) * g->width;
+    for (std::size_t i = 0; i < cells; ++i) {
+      std::uint32_t e = g->entries[i];
+      if ((e & kPairFlag) != 0 ? (e & ~kPairFlag) >= data->pair_count : e > 0x10FFFF) {
+        *why = "a grid entry out of range";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::string Directory(const char *table_dir, std::string *source) {
+  if (table_dir != nullptr && table_dir[0] != '\0') {
+    *source = "the table directory option";
+    return table_dir;
+  }
+  const char *env = std::getenv("QZCONV_TABLES");
+  if (env != nullptr && env[0] != '\0') {
+    *source = "$QZCONV_TABLES";
+    return env;
+  }
+  *source = "the library's data directory";
+  return platform::LibraryDataDirectory();
+}
+
+}  // namespace
+
+const CodingData &NoTables() {
+  static const CodingData none{};
+  return none;
+}
+
+const CodingData *LoadTables(const char *name, const char *table_dir, qz_error *error) {
+  std::string source;
+  std::string dir = Directory(table_dir, &source);
+  if (dir.empty()) {
+    SetError(error, QZ_ERR_TABLE,
+             std::string("table file ") + name + " not found: " + source + " is unknown");
+    return nullptr;
+  }
+  std::string path = dir;
+  if (path.back() != '/' && path.back() != '\\') path += '/';
+  path += name;
+
+  std::lock_guard<std::mutex> hold(CacheLock());
+  for (const auto &loaded : Cache())
+    if (loaded->path == path) return &loaded->data;
+
+  auto loaded = std::make_unique<Loaded>();
+  loaded->path = path;
+  loaded->bytes = nullptr;
+  std::size_t size = 0;
+  platform::FileRead r = platform::ReadRegularFile(path.c_str(), kMaxTableSize, &loaded->bytes, &size);
+  const std::string where = path + " (from " + source + ")";
+  switch (r) {
+    case platform::FileRead::kOk: break;
+    case platform::FileRead::kMissing:
+      SetError(error, QZ_ERR_TABLE, "table file not found: " + where);
+      return nullptr;
+    case platform::FileRead::kNotRegular:
+      SetError(error, QZ_ERR_TABLE, "table file is not a regular file: " + where);
+      return nullptr;
+    case platform::FileRead::kTooLarge:
+      SetError(error, QZ_ERR_TABLE, "table file too large: " + where);
+      return nullptr;
+    case platform::FileRead::kUnreadable:
+      SetError(error, QZ_ERR_TABLE, "table file cannot be read: " + where);
+      return nullptr;
+    case platform::FileRead::kNoMemory:
+      SetError(error, QZ_ERR_MEMORY, "out of memory reading " + where);
+      return nullptr;
+  }
+  std::string why;
+  if (!Parse(loaded->bytes, size, &loaded->data, &why)) {
+    SetError(error, QZ_ERR_TABLE, "table file damaged (" + why + "): " + where);
+    return nullptr;
+  }
+  Cache().push_back(std::move(loaded));
+  return &Cache().back()->data;
+}
+
+}  // namespace qz::convert

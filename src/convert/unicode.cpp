@@ -1,0 +1,259 @@
+// UTF-8, UTF-16LE, UTF-16BE and UTF-16 (byte order from a BOM).
+//
+// Bad sequences follow the Unicode Standard's "maximal subpart" practice
+// (as the WHATWG decoders and ICU do): a lead byte with the continuation
+// bytes that may still follow it is one bad sequence, and the first byte
+// that cannot continue it starts afresh. A BOM at the start of the input is
+// dropped unless QZ_KEEP_BOM; QZ_WRITE_BOM starts the output with one.
+#include <cstring>
+
+#include "convert/codec.h"
+#include "convert/codecs.h"
+#include "qzconv.h"
+
+namespace qz::convert {
+namespace {
+
+// Decoder state word 0: a BOM may still come (nothing decoded yet).
+// UTF-16 word 1: 1 once the byte order is known, word 2: 1 for big-endian.
+// Encoder state word 0: a BOM is still to be written.
+constexpr unsigned kAtStart = 0;
+
+void InitDecoder(CodecState &state, std::uint32_t flags) {
+  state.word[kAtStart] = (flags & QZ_KEEP_BOM) != 0 ? 0u : 1u;
+}
+void InitUtf16Decoder(CodecState &state, std::uint32_t flags) {
+  InitDecoder(state, flags);
+  state.word[3] = (flags & QZ_KEEP_BOM) != 0 ? 1u : 0u;  // keep a BOM that decides the order
+  state.word[kAtStart] = 1;
+}
+void InitEncoder(CodecState &state, std::uint32_t flags) {
+  state.word[kAtStart] = (flags & QZ_WRITE_BOM) != 0 ? 1u : 0u;
+}
+void InitUtf16Encoder(CodecState &state, std::uint32_t) { state.word[kAtStart] = 1; }
+
+bool IsScalar(char32_t c) { return c < 0xD800 || (c >= 0xE000 && c <= 0x10FFFF); }
+
+// ---- UTF-8 ---------------------------------------------------------------
+
+// The length of the character a lead byte begins, 0 for a byte that
+// begins none.
+unsigned Utf8Length(unsigned b) {
+  if (b < 0x80) return 1;
+  if (b < 0xC2) return 0;
+  if (b < 0xE0) return 2;
+  if (b < 0xF0) return 3;
+  if (b < 0xF5) return 4;
+  return 0;
+}
+
+// The range of the second byte after a lead (the rest are 80..BF).
+void SecondRange(unsigned lead, unsigned *low, unsigned *high) {
+  *low = 0x80;
+  *high = 0xBF;
+  if (lead == 0xE0) *low = 0xA0;
+  if (lead == 0xED) *high = 0x9F;
+  if (lead == 0xF0) *low = 0x90;
+  if (lead == 0xF4) *high = 0x8F;
+}
+
+DecodeResult DecodeUtf8(CodecState &state, const CodingData &, const std::uint8_t *in,
+                        std::size_t size, char32_t *out, std::size_t room) {
+  std::size_t i = 0, n = 0;
+  while (i < size) {
+    if (n == room) return {Decoded::kOutputFull, i, n, 0};
+    unsigned b = in[i];
+    if (b < 0x80) {
+      // ASCII runs without the general path.
+      std::size_t limit = size - i < room - n ? size - i : room - n;
+      std::size_t k = 0;
+      while (k < limit && in[i + k] < 0x80) {
+        out[n + k] = in[i + k];
+        ++k;
+      }
+      i += k;
+      n += k;
+      state.word[kAtStart] = 0;
+      continue;
+    }
+    unsigned length = Utf8Length(b);
+    if (length == 0) return {Decoded::kBad, i, n, 1};
+    unsigned low, high;
+    SecondRange(b, &low, &high);
+    char32_t c = b & (0x7F >> length);
+    unsigned k = 1;
+    for (; k < length; ++k) {
+      if (i + k >= size) return {Decoded::kCut, i, n, 0};
+      unsigned t = in[i + k];
+      if (t < (k == 1 ? low : 0x80) || t > (k == 1 ? high : 0xBF)) return {Decoded::kBad, i, n, k};
+      c = c << 6 | (t & 0x3F);
+    }
+    i += length;
+    if (c == 0xFEFF && state.word[kAtStart] != 0) {
+      state.word[kAtStart] = 0;
+      continue;
+    }
+    state.word[kAtStart] = 0;
+    out[n++] = c;
+  }
+  return {Decoded::kDone, i, n, 0};
+}
+
+// Writes c; 0 when it does not fit in room.
+std::size_t PutUtf8(char32_t c, std::uint8_t *out, std::size_t room) {
+  if (c < 0x80) {
+    if (room < 1) return 0;
+    out[0] = static_cast<std::uint8_t>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    if (room < 2) return 0;
+    out[0] = static_cast<std::uint8_t>(0xC0 | c >> 6);
+    out[1] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    if (room < 3) return 0;
+    out[0] = static_cast<std::uint8_t>(0xE0 | c >> 12);
+    out[1] = static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F));
+    out[2] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  if (room < 4) return 0;
+  out[0] = static_cast<std::uint8_t>(0xF0 | c >> 18);
+  out[1] = static_cast<std::uint8_t>(0x80 | (c >> 12 & 0x3F));
+  out[2] = static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F));
+  out[3] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+EncodeResult EncodeUtf8(CodecState &state, const CodingData &, const char32_t *in,
+                        std::size_t count, std::uint8_t *out, std::size_t room) {
+  std::size_t i = 0, w = 0;
+  if (count > 0 && state.word[kAtStart] != 0) {
+    if (room < 3) return {Encoded::kOutputFull, 0, 0};
+    out[0] = 0xEF;
+    out[1] = 0xBB;
+    out[2] = 0xBF;
+    w = 3;
+    state.word[kAtStart] = 0;
+  }
+  for (; i < count; ++i) {
+    char32_t c = in[i];
+    if (c < 0x80 && w < room) {
+      out[w++] = static_cast<std::uint8_t>(c);
+      continue;
+    }
+    if (!IsScalar(c)) return {Encoded::kUnmappable, i, w};
+    std::size_t k = PutUtf8(c, out + w, room - w);
+    if (k == 0) return {Encoded::kOutputFull, i, w};
+    w += k;
+  }
+  return {Encoded::kDone, i, w};
+}
+
+// ---- UTF-16 --------------------------------------------------------------
+
+unsigned Unit(const std::uint8_t *p, bool big_endian) {
+  return big_endian ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
+}
+
+DecodeResult DecodeUtf16(CodecState &state, const std::uint8_t *in, std::size_t size,
+                         char32_t *out, std::size_t room, bool big_endian) {
+  std::size_t i = 0, n = 0;
+  while (i < size) {
+    if (n == room) return {Decoded::kOutputFull, i, n, 0};
+    if (size - i < 2) return {Decoded::kCut, i, n, 0};
+    unsigned u = Unit(in + i, big_endian);
+    if (u < 0xD800 || u > 0xDFFF) {
+      i += 2;
+      if (u == 0xFEFF && state.word[kAtStart] != 0) {
+        state.word[kAtStart] = 0;
+        continue;
+      }
+      state.word[kAtStart] = 0;
+      out[n++] = u;
+      continue;
+    }
+    if (u >= 0xDC00) return {Decoded::kBad, i, n, 2};  // a low surrogate alone
+    if (size - i < 4) return {Decoded::kCut, i, n, 0};
+    unsigned v = Unit(in + i + 2, big_endian);
+    if (v < 0xDC00 || v > 0xDFFF) return {Decoded::kBad, i, n, 2};  // a high one alone
+    out[n++] = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+    state.word[kAtStart] = 0;
+    i += 4;
+  }
+  return {Decoded::kDone, i, n, 0};
+}
+
+DecodeResult DecodeUtf16LE(CodecState &state, const CodingData &, const std::uint8_t *in,
+                           std::size_t size, char32_t *out, std::size_t room) {
+  return DecodeUtf16(state, in, size, out, room, false);
+}
+DecodeResult DecodeUtf16BE(CodecState &state, const CodingData &, const std::uint8_t *in,
+                           std::size_t size, char32_t *out, std::size_t room) {
+  return DecodeUtf16(state, in, size, out, room, true);
+}
+
+// UTF-16 with the byte order from a BOM: FE FF big-endian, FF FE (or no
+// BOM) little-endian, as iconv reads it.
+DecodeResult DecodeUtf16Marked(CodecState &state, const CodingData &, const std::uint8_t *in,
+                               std::size_t size, char32_t *out, std::size_t room) {
+  std::size_t skip = 0;
+  if (state.word[1] == 0) {
+    if (size < 2) return {size == 0 ? Decoded::kDone : Decoded::kCut, 0, 0, 0};
+    state.word[1] = 1;
+    state.word[2] = in[0] == 0xFE && in[1] == 0xFF ? 1u : 0u;
+    // The BOM that decided the order is dropped unless kept.
+    if (state.word[3] == 0 && ((in[0] == 0xFE && in[1] == 0xFF) || (in[0] == 0xFF && in[1] == 0xFE)))
+      skip = 2;
+    state.word[kAtStart] = 0;
+  }
+  DecodeResult r = DecodeUtf16(state, in + skip, size - skip, out, room, state.word[2] != 0);
+  r.read += skip;
+  return r;
+}
+
+template <bool kBigEndian>
+EncodeResult EncodeUtf16(CodecState &state, const CodingData &, const char32_t *in,
+                         std::size_t count, std::uint8_t *out, std::size_t room) {
+  auto put = [&](unsigned u, std::size_t at) {
+    out[at + (kBigEndian ? 0 : 1)] = static_cast<std::uint8_t>(u >> 8);
+    out[at + (kBigEndian ? 1 : 0)] = static_cast<std::uint8_t>(u & 0xFF);
+  };
+  std::size_t i = 0, w = 0;
+  if (count > 0 && state.word[kAtStart] != 0) {
+    if (room < 2) return {Encoded::kOutputFull, 0, 0};
+    put(0xFEFF, 0);
+    w = 2;
+    state.word[kAtStart] = 0;
+  }
+  for (; i < count; ++i) {
+    char32_t c = in[i];
+    if (!IsScalar(c)) return {Encoded::kUnmappable, i, w};
+    if (c < 0x10000) {
+      if (room - w < 2) return {Encoded::kOutputFull, i, w};
+      put(c, w);
+      w += 2;
+    } else {
+      if (room - w < 4) return {Encoded::kOutputFull, i, w};
+      put(0xD800 + ((c - 0x10000) >> 10), w);
+      put(0xDC00 + ((c - 0x10000) & 0x3FF), w + 2);
+      w += 4;
+    }
+  }
+  return {Encoded::kDone, i, w};
+}
+
+}  // namespace
+
+const Codec kUtf8Codec = {DecodeUtf8, EncodeUtf8, InitDecoder, InitEncoder, nullptr, nullptr,
+                          4 + 3, 0, 0xFFFD};
+const Codec kUtf16LECodec = {DecodeUtf16LE, EncodeUtf16<false>, InitDecoder, InitEncoder, nullptr,
+                             nullptr, 4 + 2, 0, 0xFFFD};
+const Codec kUtf16BECodec = {DecodeUtf16BE, EncodeUtf16<true>, InitDecoder, InitEncoder, nullptr,
+                             nullptr, 4 + 2, 0, 0xFFFD};
+const Codec kUtf16Codec = {DecodeUtf16Marked, EncodeUtf16<false>, InitUtf16Decoder,
+                           InitUtf16Encoder, nullptr, nullptr, 4 + 2, 0, 0xFFFD};
+
+}  // namespace qz::convert

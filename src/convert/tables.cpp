@@ -1,6 +1,7 @@
 // Finding, reading and checking the conversion API's table files. A file
-// is read once per process and path, and stays in memory, read-only, for
-// every converter that uses it.
+// is read once per process and path (a regular file only, its checksum
+// trailer checked: src/tables/table_file.h), and stays in memory,
+// read-only, for every converter that uses it.
 #include "convert/tables.h"
 
 #include <cstdio>
@@ -12,13 +13,12 @@
 #include <vector>
 
 #include "platform/data_files.h"
+#include "tables/table_file.h"
 
 namespace qz::convert {
 namespace {
 
 constexpr char kMagic[8] = {'Q', 'Z', 'C', 'V', 'T', 'A', 'B', '1'};
-// Larger than any table the generator writes; a bound on what is read.
-constexpr std::size_t kMaxTableSize = 4u << 20;
 
 std::uint32_t Read32(const unsigned char *p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -27,9 +27,8 @@ std::uint32_t Read32(const unsigned char *p) {
 
 struct Loaded {
   std::string path;
-  unsigned char *bytes;  // the file; entries are used in place
+  std::vector<unsigned char> bytes;  // the content; entries are used in place
   CodingData data;
-  ~Loaded() { std::free(bytes); }
 };
 
 std::mutex &CacheLock() {
@@ -183,30 +182,14 @@ const CodingData *LoadTables(const char *name, const char *table_dir, qz_error *
 
   auto loaded = std::make_unique<Loaded>();
   loaded->path = path;
-  loaded->bytes = nullptr;
-  std::size_t size = 0;
-  platform::FileRead r = platform::ReadRegularFile(path.c_str(), kMaxTableSize, &loaded->bytes, &size);
-  const std::string where = path + " (from " + source + ")";
-  switch (r) {
-    case platform::FileRead::kOk: break;
-    case platform::FileRead::kMissing:
-      SetError(error, QZ_ERR_TABLE, "table file not found: " + where);
-      return nullptr;
-    case platform::FileRead::kNotRegular:
-      SetError(error, QZ_ERR_TABLE, "table file is not a regular file: " + where);
-      return nullptr;
-    case platform::FileRead::kTooLarge:
-      SetError(error, QZ_ERR_TABLE, "table file too large: " + where);
-      return nullptr;
-    case platform::FileRead::kUnreadable:
-      SetError(error, QZ_ERR_TABLE, "table file cannot be read: " + where);
-      return nullptr;
-    case platform::FileRead::kNoMemory:
-      SetError(error, QZ_ERR_MEMORY, "out of memory reading " + where);
-      return nullptr;
+  std::string message;
+  if (!tables::LoadCheckedTable(path.c_str(), name, &loaded->bytes, &message)) {
+    SetError(error, QZ_ERR_TABLE, message + " (looked in " + source + ")");
+    return nullptr;
   }
+  const std::string where = path + " (from " + source + ")";
   std::string why;
-  if (!Parse(loaded->bytes, size, &loaded->data, &why)) {
+  if (!Parse(loaded->bytes.data(), loaded->bytes.size(), &loaded->data, &why)) {
     SetError(error, QZ_ERR_TABLE, "table file damaged (" + why + "): " + where);
     return nullptr;
   }

@@ -13,6 +13,13 @@
 #ifndef QZDBCS32_H
 #define QZDBCS32_H
 
+/* The version of these headers and of the library built from them
+ * (qzconv.h has its own, QZCONV_VERSION). */
+#define QZDBCS32_VERSION_MAJOR 0
+#define QZDBCS32_VERSION_MINOR 1
+#define QZDBCS32_VERSION_PATCH 0
+#define QZDBCS32_VERSION "0.1.0"
+
 #if defined(_WIN32)
 #  define QZ_CDECL __cdecl
 #  define QZ_STDCALL __stdcall

@@ -19,6 +19,8 @@ need "$native/lib/libqzconv_static.a"
 need "$native/lib/cmake/qzconv/qzconvConfig.cmake"
 need "$native/lib/pkgconfig/qzconv.pc"
 need "$native/bin/qzdbcs"
+need "$native/share/man/man1/qzdbcs.1"
+need "$native/share/bash-completion/completions/qzdbcs"
 for table in data/*.TAB; do
   [ -e "$table" ] && need "$native/share/qzdbcs32/$(basename "$table")"
 done

@@ -20,10 +20,15 @@ def parse_args():
     return [sys.argv[0]] + rest
 
 
-def run(*args, stdin=None):
-    """Runs qzdbcs with args; returns (exit status, stdout bytes, stderr text)."""
+def run(*args, stdin=None, env=None):
+    """Runs qzdbcs with args (and env added to the environment); returns
+    (exit status, stdout bytes, stderr text)."""
     cmd = shlex.split(ARGS.runner) + [ARGS.tool] + [str(a) for a in args]
-    p = subprocess.run(cmd, input=stdin, capture_output=True, timeout=300)
+    full_env = None
+    if env:
+        full_env = dict(os.environ)
+        full_env.update(env)
+    p = subprocess.run(cmd, input=stdin, capture_output=True, timeout=300, env=full_env)
     return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace")
 
 

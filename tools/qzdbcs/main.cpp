@@ -6,6 +6,7 @@
 #include <string>
 
 #include "command.h"
+#include "qzdbcs32.h"
 #include "platform/tool.h"
 
 namespace qzdbcs {
@@ -29,7 +30,9 @@ int Report(const char *message) {
 int main(int argc, char **argv) {
   using namespace qzdbcs;
   qz::platform::tool::SetStandardStreamsBinary();
-  CLI::App app{"qzdbcs - tools for double-byte CJK text (GB 2312, Big5, Shift-JIS, EUC-JP, KS C 5601)"};
+  CLI::App app{"qzdbcs - tools for double-byte CJK text (GB 2312, Big5, Shift-JIS, EUC-JP, KS C 5601)",
+               "qzdbcs"};
+  app.set_version_flag("--version", std::string("qzdbcs ") + QZDBCS32_VERSION, "Show the version and exit");
   app.require_subcommand(1);
   // Paths may begin with "/" (Unix paths under Wine): no "/option" syntax.
   app.allow_windows_style_options(false);

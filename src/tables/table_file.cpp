@@ -74,6 +74,14 @@ TableCheck CheckTable(const unsigned char *bytes, std::size_t size, const char *
   return TableCheck::kGood;
 }
 
+std::size_t LayoutSize(const unsigned char *bytes, std::size_t size) {
+  if (bytes == nullptr || size < kTrailerBytes) return size;
+  const unsigned char *trailer = bytes + size - kTrailerBytes;
+  if (std::memcmp(trailer, kTrailerMagic, 8) != 0 || Le32(trailer + 8) != size - kTrailerBytes)
+    return size;
+  return size - kTrailerBytes;
+}
+
 std::vector<unsigned char> MakeTrailer(const unsigned char *content, std::size_t size,
                                        const char *name) {
   std::vector<unsigned char> trailer(kTrailerBytes, 0);

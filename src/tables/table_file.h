@@ -7,8 +7,8 @@
 //   12  4   CRC-32 of that content (the zlib/IEEE polynomial), little-endian
 //   16  16  the table's file name in ASCII ("QZUC2GB.TAB"), zero-padded
 //
-// The trailer lies after everything the fixed routines read, so they take
-// a file with or without it alike. The conversion API and the tool read a
+// The trailer lies after the layout the fixed routines read, and they stop
+// at its start (LayoutSize), so they take a file with or without it alike. The conversion API and the tool read a
 // table only through LoadCheckedTable, which refuses a file without the
 // trailer, of another table, cut short or damaged, with a message naming
 // the file. tools/tablesum/tablesum.py writes and checks the same trailer.
@@ -45,6 +45,13 @@ enum class TableCheck {
 // the trailer.
 TableCheck CheckTable(const unsigned char *bytes, std::size_t size, const char *name,
                       std::size_t *content_size = nullptr);
+
+// The size of the layout before a trailer of this form (magic and length
+// agree; the checksum is not computed), else size: what the fixed routines
+// may read of a file, so that they read a file with a trailer exactly as
+// one without (an entry past the layout gives what it always gave, never a
+// byte of the trailer).
+std::size_t LayoutSize(const unsigned char *bytes, std::size_t size);
 
 // The trailer for content of table `name` (at most 15 characters).
 std::vector<unsigned char> MakeTrailer(const unsigned char *content, std::size_t size,

@@ -3,6 +3,7 @@
 #include "unicode/unicode_table.h"
 
 #include "qzdbcs32.h"
+#include "tables/table_file.h"
 
 namespace qz {
 
@@ -87,6 +88,8 @@ int Conv_OpenUnicodeTable(UnicodeTableRecord *map, const char *name) {
     map->MapSize = 0;
     return 0;
   }
+  // A checksum trailer after the layout is never read as entries.
+  map->MapSize = qz::tables::LayoutSize(map->MapView, map->MapSize);
   map->MapOpen = 1;
   return 1;
 }

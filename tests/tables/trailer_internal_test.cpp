@@ -13,6 +13,7 @@
 
 #include "file_bytes.h"
 #include "platform/testing.h"
+#include "qzdbcs32.h"
 #include "tables/table_file.h"
 
 namespace fs = std::filesystem;
@@ -101,6 +102,22 @@ TEST(TableTrailer, DamageOfEveryKindIsRefused) {
       EXPECT_STRNE(qz::tables::DescribeCheck(c.want), "") << c.what;
     }
   }
+}
+
+// The fixed routines read a table with a trailer as one without: an entry
+// past the layout is no entry (U+FFFD), never bytes of the trailer. GB and
+// KS FE FF index entry 94 x 94, the first past the layout.
+TEST(TableTrailer, FixedRoutinesStopAtTheLayout) {
+  for (int coding : {DBCODE_GB, DBCODE_KS}) {
+    unsigned char pair[] = {0xFE, 0xFF, 0};
+    unsigned short units[3] = {1, 1, 1};
+    ASSERT_GE(DBCS2Unicode(coding, pair, 2, units, 2), 1) << coding;
+    EXPECT_EQ(units[0], 0xFFFD) << coding;
+    EXPECT_EQ(qz::tables::LayoutSize(nullptr, 0), 0u);
+  }
+  auto bytes = ReadFileBytes(kData / "QZGB2UC.TAB");
+  EXPECT_EQ(qz::tables::LayoutSize(bytes.data(), bytes.size()), 17672u);
+  EXPECT_EQ(qz::tables::LayoutSize(bytes.data(), 17672u), 17672u);
 }
 
 class TableLoad : public ::testing::Test {

@@ -9,7 +9,6 @@
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "qzdbcs32.h"
-#include "tables/table_file.h"
 #include "unicode/unicode_convert.h"
 #include "unicode/unicode_table.h"
 
@@ -109,7 +108,8 @@ TEST_F(UnicodeTableTest, SamePairTwiceKeepsOneView) {
   const unsigned char *view = UnicodeTableMap.MapView;
   ASSERT_EQ(Conv_SelectUnicodeTable(DBCODE_GB, 0), 1);
   EXPECT_EQ(UnicodeTableMap.MapView, view);
-  EXPECT_EQ(UnicodeTableMap.MapSize, 17672u + qz::tables::kTrailerBytes);
+  // The layout only: the checksum trailer after it is not read as entries.
+  EXPECT_EQ(UnicodeTableMap.MapSize, 17672u);
   if (views >= 0) { EXPECT_EQ(MappedViews(), kViewsPerTable); }
   if (OpenHandles() >= 0) { EXPECT_LE(OpenHandles(), 1); }
 }

@@ -4,7 +4,7 @@ import os
 import unittest
 
 import tooltest
-from tooltest import ToolCase, example, run_to
+from tooltest import ToolCase, run_to
 
 GB = "中文 text\n".encode("gb2312")
 
@@ -33,6 +33,18 @@ class WriteErrors(ToolCase):
                 status, err = run_to("/dev/full", *args, stdin=stdin)
                 self.assertEqual(status, 2, err)
                 self.assertRegex(err, r"qzdbcs: .*(writ|standard output)")
+
+    def test_output_file_full(self):
+        # -o onto a device that takes nothing: written directly, so the
+        # error is met and reported, and /dev/full stays a device.
+        for args, stdin in ((["convert", "--from", "gb", "--to", "utf-8", "-"], GB),
+                            (["decode", "-c", "gb", "-"], b"~{VPND~}\n"),
+                            (["encode", "-c", "gb", "-"], GB)):
+            with self.subTest(args[0]):
+                status, out, err = tooltest.run(*args, "-o", "/dev/full", stdin=stdin)
+                self.assertEqual(status, 2, err)
+                self.assertIn("/dev/full", err)
+        self.assertTrue(os.path.exists("/dev/full") and not os.path.isfile("/dev/full"))
 
     def test_large_output_full(self):
         # More than a stdio buffer: the error is met while writing, not at exit.

@@ -89,10 +89,14 @@ int RunEncode(const EncodeOptions &opt) {
       base += pos;
       have -= pos;
       pos = 0;
-      std::size_t n = in.Read(text.data() + have, kChunkSize);
-      have += n;
-      eof = n == 0;
-      progress.Advance(n);
+      // A whole window, however the reads come: the encoder's pieces, and
+      // so its output, do not depend on the read size.
+      while (!eof && have - pos < kChunkSize) {
+        std::size_t n = in.Read(text.data() + have, kChunkSize - (have - pos));
+        have += n;
+        eof = n == 0;
+        progress.Advance(n);
+      }
     }
     if (!form_known) {
       form_known = true;

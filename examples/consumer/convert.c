@@ -1,7 +1,8 @@
 /* A small C program that uses the installed conversion API: it converts a
  * line of UTF-8 to UTF-16LE in chunks of three bytes, so that characters
  * are cut between calls, and counts what could not be converted to
- * ISO-8859-1. Built against an installed tree with CMake (find_package)
+ * ISO-8859-1, and converts GBK to UTF-8 through the installed table
+ * files, which the library finds relative to itself. Built against an installed tree with CMake (find_package)
  * or with pkg-config. */
 #include <stdio.h>
 #include <string.h>
@@ -54,6 +55,23 @@ int main(void) {
   qz_get_stats(c, &stats);
   if (stats.unmappable != 2 || written != 5) ++failures; /* a, e-acute, ?, ?, newline */
   qz_close(c);
+
+  {
+    /* "中文" and a lone lead byte before a newline: the newline stays. */
+    static const char gbk[] = "\xD6\xD0\xCE\xC4\x81\n";
+    static const char utf8[] = "\xE4\xB8\xAD\xE6\x96\x87\xEF\xBF\xBD\n";
+    qz_issue issue;
+    c = qz_open("gbk", "utf-8", NULL, &error);
+    if (c == NULL) {
+      fprintf(stderr, "qz_open: %s\n", error.message);
+      return 1;
+    }
+    if (convert_all(c, gbk, strlen(gbk), out, sizeof out, &written) != QZ_OK ||
+        written != strlen(utf8) || memcmp(out, utf8, written) != 0)
+      ++failures;
+    if (!qz_last_issue(c, &issue) || issue.offset != 4 || issue.length != 1) ++failures;
+    qz_close(c);
+  }
 
   printf("qzconv %s: %d codings, %s\n", qz_version(), qz_coding_count(), failures ? "FAILED" : "ok");
   return failures ? 1 : 0;

@@ -15,14 +15,14 @@ extern const Codec kLatin1Codec;      // single_byte.cpp
 extern const Codec kWindows1252Codec; // single_byte.cpp
 extern const Codec kGB2312Codec;      // double_byte.cpp
 extern const Codec kGBKCodec;         // double_byte.cpp
-extern const Codec kGB18030Codec;     // gb18030.cpp
+extern const Codec kGB18030Codec;     // double_byte.cpp
 extern const Codec kHZCodec;          // hz.cpp
 extern const Codec kBig5Codec;        // double_byte.cpp
 extern const Codec kCP950Codec;       // double_byte.cpp
 extern const Codec kBig5HKSCSCodec;   // double_byte.cpp
 extern const Codec kShiftJISCodec;    // double_byte.cpp
 extern const Codec kCP932Codec;       // double_byte.cpp
-extern const Codec kEUCJPCodec;       // eucjp.cpp
+extern const Codec kEUCJPCodec;       // double_byte.cpp
 extern const Codec kISO2022JPCodec;   // iso2022jp.cpp
 extern const Codec kEUCKRCodec;       // double_byte.cpp
 extern const Codec kCP949Codec;       // double_byte.cpp

@@ -1,20 +1,308 @@
-// The double-byte codings: GB 2312, GBK, Big5, CP950, Big5-HKSCS,
-// Shift-JIS, CP932, EUC-KR, CP949. Being written: listed, not yet opened.
+// The double-byte codings: GB 2312 (EUC-CN), GBK, GB18030, Big5, CP950,
+// Big5-HKSCS, Shift-JIS, CP932, EUC-JP, EUC-KR and CP949, one decoder and
+// one encoder for all of them, driven by each coding's code space
+// (src/core/codespace.h) and its generated table (tables.h).
+//
+// Decoding a byte b:
+//   below 0x80           itself
+//   a lead of the coding with the next byte t:
+//     the grid's character for (b, t), if it has one;
+//     GB18030 with t in 0x30..0x39: a four-byte code (below);
+//     EUC-JP 8F: a JIS X 0212 character 8F b2 b3;
+//     else a bad sequence: of both bytes when t is a trail byte of 0x80 or
+//     above, of b alone otherwise, so that an ASCII byte (a newline, a
+//     letter) after a bad lead is always decoded by itself;
+//   a single byte of the coding (CP932 half-width kana, GBK's 0x80)
+//   anything else        a bad sequence of one byte (never a C1 control).
+// Encoding looks the code point up in the BMP table (then the
+// supplementary list, GB18030's ranges, Big5-HKSCS's pairs).
+//
+// GB18030 four-byte codes b1 b2 b3 b4 (b1, b3 in 0x81..0xFE, b2, b4 in
+// 0x30..0x39) are numbered
+//   linear = ((b1 - 0x81) * 10 + (b2 - 0x30)) * 1260 + (b3 - 0x81) * 10 + (b4 - 0x30)
+// Linear 0 .. 39419 (81 30 81 30 .. 84 31 A4 39) are the BMP code points
+// that have no two-byte code, in ranges of consecutive code points (the
+// RNGS table); from 90 30 81 30 (linear 189000) on, linear - 189000 +
+// 0x10000 is the supplementary code point, up to U+10FFFF (E3 32 9A 35).
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 #include "convert/codec.h"
 #include "convert/codecs.h"
+#include "convert/tables.h"
+#include "core/codespace.h"
 
 namespace qz::convert {
+namespace {
 
-const Codec kGB2312Codec = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 2, 0, '?'};
-const Codec kGBKCodec = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 2, 0, '?'};
-const Codec kGB18030Codec = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 4, 0, '?'};
-const Codec kBig5Codec = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 2, 0, '?'};
-const Codec kCP950Codec = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 2, 0, '?'};
-const Codec kBig5HKSCSCodec = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 4, 2, '?'};
-const Codec kShiftJISCodec = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 2, 0, '?'};
-const Codec kCP932Codec = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 2, 0, '?'};
-const Codec kEUCJPCodec = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 3, 0, '?'};
-const Codec kEUCKRCodec = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 2, 0, '?'};
-const Codec kCP949Codec = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 2, 0, '?'};
+enum class Form { kPlain, kEucJP, kGB18030, kHKSCS };
+
+// What each byte may be in a coding's code space.
+constexpr std::uint8_t kLead = 1, kTrail = 2;
+using ByteRoles = std::array<std::uint8_t, 256>;
+
+constexpr ByteRoles MakeRoles(bool (*lead)(int), bool (*trail)(int)) {
+  ByteRoles roles{};
+  for (int b = 0x80; b < 256; ++b)
+    roles[static_cast<std::size_t>(b)] =
+        static_cast<std::uint8_t>((lead(b) ? kLead : 0) | (trail(b) ? kTrail : 0));
+  return roles;
+}
+
+constexpr bool IsEucJpLead(int b) { return b == 0x8E || b == 0x8F || IsEucByte(b); }
+
+constexpr ByteRoles kEucRoles = MakeRoles(IsEucByte, IsEucByte);
+constexpr ByteRoles kGbkRoles = MakeRoles(IsCodePageLead, IsGbkTrail);
+constexpr ByteRoles kBig5Roles = MakeRoles(IsEucByte, IsBig5Trail);
+constexpr ByteRoles kBig5CodePageRoles = MakeRoles(IsCodePageLead, IsBig5Trail);
+constexpr ByteRoles kSjisRoles = MakeRoles(IsSjisCodePageLead, IsSjisTrail);
+constexpr ByteRoles kEucJpRoles = MakeRoles(IsEucJpLead, IsEucByte);
+constexpr ByteRoles kUhcRoles = MakeRoles(IsCodePageLead, IsUhcTrail);
+
+// ---- GB18030 four-byte codes ------------------------------------------------
+
+constexpr std::uint32_t kGb18030SupplementaryBase = 189000;  // 90 30 81 30
+constexpr bool IsGb18030Digit(unsigned b) { return b >= 0x30 && b <= 0x39; }
+
+constexpr std::uint32_t Gb18030Linear(unsigned b1, unsigned b2, unsigned b3, unsigned b4) {
+  return ((b1 - 0x81) * 10 + (b2 - 0x30)) * 1260 + (b3 - 0x81) * 10 + (b4 - 0x30);
+}
+
+void PutGb18030(std::uint32_t linear, std::uint8_t *out) {
+  out[3] = static_cast<std::uint8_t>(0x30 + linear % 10);
+  linear /= 10;
+  out[2] = static_cast<std::uint8_t>(0x81 + linear % 126);
+  linear /= 126;
+  out[1] = static_cast<std::uint8_t>(0x30 + linear % 10);
+  out[0] = static_cast<std::uint8_t>(0x81 + linear / 10);
+}
+
+// The code point of a four-byte code, 0 for none.
+char32_t Gb18030CodePoint(const CodingData &d, std::uint32_t linear) {
+  if (linear >= kGb18030SupplementaryBase) {
+    std::uint32_t offset = linear - kGb18030SupplementaryBase;
+    return offset <= 0x10FFFF - 0x10000 ? 0x10000 + offset : 0;
+  }
+  if (d.range_count < 2 || linear >= d.ranges[d.range_count - 1].linear) return 0;
+  const RangeEntry *end = d.ranges + d.range_count;
+  const RangeEntry *r = std::upper_bound(d.ranges, end, linear,
+                                         [](std::uint32_t l, const RangeEntry &e) { return l < e.linear; });
+  --r;
+  return r->code_point + (linear - r->linear);
+}
+
+// The linear index of a code point's four-byte code, or -1.
+long Gb18030LinearOf(const CodingData &d, char32_t c) {
+  if (c >= 0x10000) return c <= 0x10FFFF ? static_cast<long>(kGb18030SupplementaryBase + (c - 0x10000)) : -1;
+  if (d.range_count < 2) return -1;
+  const RangeEntry *end = d.ranges + d.range_count - 1;
+  const RangeEntry *r = std::upper_bound(d.ranges, end, static_cast<std::uint32_t>(c),
+                                         [](std::uint32_t v, const RangeEntry &e) { return v < e.code_point; });
+  if (r == d.ranges) return -1;
+  --r;
+  std::uint32_t offset = static_cast<std::uint32_t>(c) - r->code_point;
+  if (offset >= r[1].linear - r->linear) return -1;
+  return static_cast<long>(r->linear + offset);
+}
+
+// ---- decoding -----------------------------------------------------------------
+
+template <const ByteRoles &kRoles, Form kForm>
+DecodeResult DecodeDouble(CodecState &, const CodingData &d, const std::uint8_t *in,
+                          std::size_t size, char32_t *out, std::size_t room) {
+  std::size_t i = 0, n = 0;
+  while (i < size) {
+    if (n == room) return {Decoded::kOutputFull, i, n, 0};
+    const unsigned b = in[i];
+    if (b < 0x80) {
+      const std::size_t limit = std::min(size - i, room - n);
+      const std::uint8_t *run_end = SkipAscii(in + i, in + i + limit);
+      for (const std::uint8_t *p = in + i; p < run_end; ++p) out[n++] = *p;
+      i = static_cast<std::size_t>(run_end - in);
+      continue;
+    }
+    if ((kRoles[b] & kLead) != 0) {
+      if (size - i < 2) return {Decoded::kCut, i, n, 0};
+      const unsigned t = in[i + 1];
+      if constexpr (kForm == Form::kGB18030) {
+        if (IsGb18030Digit(t)) {
+          if (size - i < 3) return {Decoded::kCut, i, n, 0};
+          const unsigned b3 = in[i + 2];
+          if (b3 < 0x81 || b3 > 0xFE) return {Decoded::kBad, i, n, 1};
+          if (size - i < 4) return {Decoded::kCut, i, n, 0};
+          const unsigned b4 = in[i + 3];
+          if (!IsGb18030Digit(b4)) return {Decoded::kBad, i, n, 1};
+          const char32_t c = Gb18030CodePoint(d, Gb18030Linear(b, t, b3, b4));
+          if (c == 0) return {Decoded::kBad, i, n, 4};
+          out[n++] = c;
+          i += 4;
+          continue;
+        }
+      }
+      if constexpr (kForm == Form::kEucJP) {
+        if (b == 0x8F) {
+          if (!IsEucByte(static_cast<int>(t))) return {Decoded::kBad, i, n, 1};
+          if (size - i < 3) return {Decoded::kCut, i, n, 0};
+          const unsigned b3 = in[i + 2];
+          if (!IsEucByte(static_cast<int>(b3))) return {Decoded::kBad, i, n, 2};
+          const std::uint32_t e = d.grid3.At(t, b3);
+          if (e == 0) return {Decoded::kBad, i, n, 3};
+          out[n++] = e;
+          i += 3;
+          continue;
+        }
+      }
+      const std::uint32_t e = d.grid.At(b, t);
+      if (e == 0) return {Decoded::kBad, i, n, t >= 0x80 && (kRoles[t] & kTrail) != 0 ? 2u : 1u};
+      if ((e & kPairFlag) != 0) {
+        if (room - n < 2) return {Decoded::kOutputFull, i, n, 0};
+        const PairEntry &pair = d.pairs[e & ~kPairFlag];
+        out[n++] = pair.first;
+        out[n++] = pair.second;
+      } else {
+        out[n++] = e;
+      }
+      i += 2;
+      continue;
+    }
+    if (d.high != nullptr && d.high[b - 0x80] != 0) {
+      out[n++] = d.high[b - 0x80];
+      ++i;
+      continue;
+    }
+    return {Decoded::kBad, i, n, 1};
+  }
+  return {Decoded::kDone, i, n, 0};
+}
+
+// ---- encoding -----------------------------------------------------------------
+
+// The bytes a table value stands for.
+template <Form kForm>
+std::size_t ValueLength(std::uint32_t v) {
+  if (v < 0x100) return 1;
+  if (kForm == Form::kEucJP && v < 0x8000) return 3;
+  return 2;
+}
+
+template <Form kForm>
+void PutValue(std::uint32_t v, std::uint8_t *out) {
+  if (v < 0x100) {
+    out[0] = static_cast<std::uint8_t>(v);
+  } else if (kForm == Form::kEucJP && v < 0x8000) {
+    out[0] = 0x8F;
+    out[1] = static_cast<std::uint8_t>(v >> 8 | 0x80);
+    out[2] = static_cast<std::uint8_t>((v & 0xFF) | 0x80);
+  } else {
+    out[0] = static_cast<std::uint8_t>(v >> 8);
+    out[1] = static_cast<std::uint8_t>(v & 0xFF);
+  }
+}
+
+std::uint32_t SupplementaryValue(const CodingData &d, char32_t c) {
+  const SupplementaryEntry *end = d.supplementary + d.supplementary_count;
+  const SupplementaryEntry *e = std::lower_bound(
+      d.supplementary, end, static_cast<std::uint32_t>(c),
+      [](const SupplementaryEntry &s, std::uint32_t v) { return s.code_point < v; });
+  return e != end && e->code_point == c ? e->value : 0;
+}
+
+// Big5-HKSCS: the pair that starts with first and ends with second (0 for
+// any second: whether first starts one), or null.
+const PairEntry *FindPair(const CodingData &d, char32_t first, char32_t second) {
+  for (std::size_t k = 0; k < d.pair_count; ++k)
+    if (d.pairs[k].first == first && (second == 0 || d.pairs[k].second == second)) return &d.pairs[k];
+  return nullptr;
+}
+
+// Encoder state (Big5-HKSCS): word 0 holds a letter that may start a pair
+// with the next code point, 0 when none.
+template <Form kForm>
+EncodeResult EncodeDouble(CodecState &state, const CodingData &d, const char32_t *in,
+                          std::size_t count, std::uint8_t *out, std::size_t room) {
+  std::size_t i = 0, w = 0;
+  for (; i < count; ++i) {
+    const char32_t c = in[i];
+    if constexpr (kForm == Form::kHKSCS) {
+      if (state.word[0] != 0) {
+        const char32_t held = state.word[0];
+        const PairEntry *pair = FindPair(d, held, c);
+        const std::uint32_t v = pair != nullptr ? pair->value : d.bmp[held];
+        if (room - w < 2) return {Encoded::kOutputFull, i, w};
+        PutValue<kForm>(v, out + w);
+        w += 2;
+        state.word[0] = 0;
+        if (pair != nullptr) continue;
+      }
+    }
+    if (c < 0x80) {
+      if (w == room) return {Encoded::kOutputFull, i, w};
+      out[w++] = static_cast<std::uint8_t>(c);
+      continue;
+    }
+    std::uint32_t v = c < 0x10000 && (c < 0xD800 || c > 0xDFFF) ? d.bmp[c] : 0;
+    if constexpr (kForm == Form::kGB18030) {
+      if (v == 0) {
+        const long linear = Gb18030LinearOf(d, c);
+        if (linear < 0 || (c >= 0xD800 && c <= 0xDFFF)) return {Encoded::kUnmappable, i, w};
+        if (room - w < 4) return {Encoded::kOutputFull, i, w};
+        PutGb18030(static_cast<std::uint32_t>(linear), out + w);
+        w += 4;
+        continue;
+      }
+    }
+    if (v == 0 && c >= 0x10000 && c <= 0x10FFFF && d.supplementary_count > 0) v = SupplementaryValue(d, c);
+    if (v == 0) return {Encoded::kUnmappable, i, w};
+    if constexpr (kForm == Form::kHKSCS) {
+      if (FindPair(d, c, 0) != nullptr) {
+        state.word[0] = c;
+        continue;
+      }
+    }
+    const std::size_t length = ValueLength<kForm>(v);
+    if (room - w < length) return {Encoded::kOutputFull, i, w};
+    PutValue<kForm>(v, out + w);
+    w += length;
+  }
+  return {Encoded::kDone, i, w};
+}
+
+// Big5-HKSCS at the end: the letter still held.
+EncodeResult FinishHKSCS(CodecState &state, const CodingData &d, std::uint8_t *out, std::size_t room) {
+  if (state.word[0] == 0) return {Encoded::kDone, 0, 0};
+  if (room < 2) return {Encoded::kOutputFull, 0, 0};
+  PutValue<Form::kHKSCS>(d.bmp[state.word[0]], out);
+  state.word[0] = 0;
+  return {Encoded::kDone, 0, 2};
+}
+
+template <const ByteRoles &kRoles, Form kForm>
+constexpr Codec DoubleByte(const char *table, unsigned max_bytes) {
+  return {DecodeDouble<kRoles, kForm>,
+          EncodeDouble<kForm>,
+          nullptr,
+          nullptr,
+          kForm == Form::kHKSCS ? FinishHKSCS : nullptr,
+          table,
+          max_bytes,
+          kForm == Form::kHKSCS ? 2u : 0u,
+          '?'};
+}
+
+}  // namespace
+
+const Codec kGB2312Codec = DoubleByte<kEucRoles, Form::kPlain>("QZCVGB.TAB", 2);
+const Codec kGBKCodec = DoubleByte<kGbkRoles, Form::kPlain>("QZCVGBK.TAB", 2);
+const Codec kGB18030Codec = DoubleByte<kGbkRoles, Form::kGB18030>("QZCVG18.TAB", 4);
+const Codec kBig5Codec = DoubleByte<kBig5Roles, Form::kPlain>("QZCVB5.TAB", 2);
+const Codec kCP950Codec = DoubleByte<kBig5CodePageRoles, Form::kPlain>("QZCV950.TAB", 2);
+// A held letter and the code point after it: two codes at most.
+const Codec kBig5HKSCSCodec = DoubleByte<kBig5CodePageRoles, Form::kHKSCS>("QZCVHK.TAB", 4);
+const Codec kShiftJISCodec = DoubleByte<kSjisRoles, Form::kPlain>("QZCVSJ.TAB", 2);
+const Codec kCP932Codec = DoubleByte<kSjisRoles, Form::kPlain>("QZCV932.TAB", 2);
+const Codec kEUCJPCodec = DoubleByte<kEucJpRoles, Form::kEucJP>("QZCVEUCJ.TAB", 3);
+const Codec kEUCKRCodec = DoubleByte<kEucRoles, Form::kPlain>("QZCVKR.TAB", 2);
+const Codec kCP949Codec = DoubleByte<kUhcRoles, Form::kPlain>("QZCV949.TAB", 2);
 
 }  // namespace qz::convert

@@ -128,6 +128,10 @@ bool Parse(const unsigned char *p, std::size_t size, CodingData *data, std::stri
       data->stamp_length = length;
     }
   }
+  if (data->grid.entries == nullptr || data->bmp == nullptr) {
+    *why = "no grid or no BMP section";
+    return false;
+  }
   // Every pair a grid names must exist.
   for (const Grid *g : {&data->grid, &data->grid3}) {
     if (g->entries == nullptr) continue;

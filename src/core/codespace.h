@@ -53,6 +53,14 @@ constexpr bool IsSjisTrail(int b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; 
 // The bytes that take the next byte with them in the Shift-JIS string
 // conversions: the leads, and 0xF0..0xFF, whose pairs have no character.
 constexpr bool IsSjisUnitStart(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFF); }
+// The code-page supersets: GBK, GB18030, CP949 (UHC), CP950 and
+// Big5-HKSCS lead with any byte 0x81..0xFE; GBK and GB18030 trail with
+// 0x40..0x7E and 0x80..0xFE, UHC with the letters and 0x81..0xFE.
+constexpr bool IsCodePageLead(int b) { return b >= 0x81 && b <= 0xFE; }
+constexpr bool IsGbkTrail(int b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+constexpr bool IsUhcTrail(int b) {
+  return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || (b >= 0x81 && b <= 0xFE);
+}
 // The half-width katakana of Shift-JIS, one byte each.
 constexpr bool IsHalfWidthKana(int b) { return b >= 0xA1 && b <= 0xDF; }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../tests/japanese/string_reference.h"
 #include "fuzz_input.h"
 #include "japanese/japanese.h"
 #include "qzdbcs32.h"
@@ -31,44 +32,16 @@ void CheckChars(FuzzInput &in) {
   if (l != j1 || t != j2) std::abort();
 }
 
-// The string conversions one character at a time through the character
-// routines, as the reference for the fast string loops.
-void ReferenceStr(std::vector<unsigned char> &t, std::size_t n, bool to_euc) {
-  for (std::size_t i = 0; i < n;) {
-    const int b = t[i];
-    const bool lone = i + 1 == n && t[n] == 0;
-    const bool pair = to_euc ? (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF) : b >= 0xA1;
-    if (pair) {
-      if (lone) break;
-      int l = t[i], tr = t[i + 1];
-      if (to_euc)
-        Conv_ShiftJIS_To_EUC_Char(&l, &tr);
-      else
-        Conv_EUC_To_ShiftJIS_Char(&l, &tr);
-      t[i] = static_cast<unsigned char>(l);
-      t[i + 1] = static_cast<unsigned char>(tr);
-      i += 2;
-    } else if (to_euc && b >= 0xF0) {
-      t[i] = '?';
-      if (lone) break;
-      t[i + 1] = '?';
-      i += 2;
-    } else {
-      ++i;
-    }
-  }
-}
-
 void CheckStrings(const std::uint8_t *data, std::size_t n, int end_byte) {
   auto text = ExactCopy(data, n, 1);
   text[n] = static_cast<unsigned char>(end_byte);
   std::vector<unsigned char> ref(text.get(), text.get() + n + 1);
   Conv_ShiftJIS_To_EUC_Str(text.get(), text.get() + n);
-  ReferenceStr(ref, n, true);
+  ReferenceStringConversion(ref, n, true);
   if (!std::equal(ref.begin(), ref.end(), text.get())) std::abort();
   if (end_byte == 0 && text[n] != 0) std::abort();
   Conv_EUC_To_ShiftJIS_Str(text.get(), text.get() + n);
-  ReferenceStr(ref, n, false);
+  ReferenceStringConversion(ref, n, false);
   if (!std::equal(ref.begin(), ref.end(), text.get())) std::abort();
   if (end_byte == 0 && text[n] != 0) std::abort();
 
@@ -95,7 +68,7 @@ void CheckLoops(const std::uint8_t *data, std::size_t n, int end_byte) {
   for (bool to_euc : {false, true}) {
     std::vector<unsigned char> ref(data, data + n);
     ref.push_back(static_cast<unsigned char>(end_byte));
-    ReferenceStr(ref, n, to_euc);
+    ReferenceStringConversion(ref, n, to_euc);
     for (StrLoop loop : {StrLoop::kBytes, StrLoop::kSse2, StrLoop::kAvx2}) {
       auto text = ExactCopy(data, n, 1);
       text[n] = static_cast<unsigned char>(end_byte);

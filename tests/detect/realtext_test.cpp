@@ -2,7 +2,8 @@
 // at build time with iconv in GB 2312, Big5, Shift-JIS and EUC-JP. Each
 // sample is cut into pieces of 8, 16, 64 and 256 bytes on character
 // boundaries; the acceptance rate of every detector on every sample is
-// printed and checked against what the detectors' rules promise.
+// checked against what the detectors' rules promise, and a check that fails
+// shows the whole table of its detector.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "patterns.h"
 #include "qzdbcs32.h"
@@ -127,22 +129,32 @@ const Rates &Results() {
   return rates;
 }
 
-TEST(RealText, PrintAcceptanceRates) {
-  for (const auto &[kind, by_sample] : Results()) {
-    std::printf("\n%s detector: %% of pieces accepted (pieces of 8 / 16 / 64 / 256 bytes)\n", kind.c_str());
-    std::printf("  %-6s", "text");
-    for (int coding : kDetected) std::printf(" | as %-22s", Name(coding));
-    std::printf("\n");
-    for (const auto &sample : kSamples) {
-      std::printf("  %-6s", sample.name);
-      for (int coding : kDetected) {
-        const auto &by_size = by_sample.at(sample.coding).at(coding);
-        std::printf(" | %5.1f %5.1f %5.1f %5.1f", by_size.at(8).percent(), by_size.at(16).percent(),
-                    by_size.at(64).percent(), by_size.at(256).percent());
-      }
-      std::printf("\n");
-    }
+// The rates of one detector as a table: % of pieces accepted, for pieces of
+// 8 / 16 / 64 / 256 bytes.
+std::string RatesTable(const char *kind) {
+  std::string table = std::string("\n") + kind +
+                      " detector: % of pieces accepted (pieces of 8 / 16 / 64 / 256 bytes)\n";
+  char cell[64];
+  std::snprintf(cell, sizeof cell, "  %-6s", "text");
+  table += cell;
+  for (int coding : kDetected) {
+    std::snprintf(cell, sizeof cell, " | as %-22s", Name(coding));
+    table += cell;
   }
+  table += "\n";
+  const auto &by_sample = Results().at(kind);
+  for (const auto &sample : kSamples) {
+    std::snprintf(cell, sizeof cell, "  %-6s", sample.name);
+    table += cell;
+    for (int coding : kDetected) {
+      const auto &by_size = by_sample.at(sample.coding).at(coding);
+      std::snprintf(cell, sizeof cell, " | %5.1f %5.1f %5.1f %5.1f", by_size.at(8).percent(),
+                    by_size.at(16).percent(), by_size.at(64).percent(), by_size.at(256).percent());
+      table += cell;
+    }
+    table += "\n";
+  }
+  return table;
 }
 
 double Percent(const char *kind, int text, int detector, int size) {
@@ -150,6 +162,7 @@ double Percent(const char *kind, int text, int detector, int size) {
 }
 
 TEST(RealText, StatelessAcceptsItsOwnCoding) {
+  SCOPED_TRACE(RatesTable("stateless"));
   for (int size : kSizes) {
     for (int coding : kDetected) {
       // GB and EUC-JP text never has the trails that would say no.
@@ -160,6 +173,7 @@ TEST(RealText, StatelessAcceptsItsOwnCoding) {
 }
 
 TEST(RealText, StatelessCannotRejectShortPiecesWhereItCountsPairs) {
+  SCOPED_TRACE(RatesTable("stateless"));
   // Big5 needs 21 pairs and Shift-JIS 41 before they can say no.
   for (const auto &sample : kSamples) {
     for (int size : {8, 16}) {
@@ -170,6 +184,7 @@ TEST(RealText, StatelessCannotRejectShortPiecesWhereItCountsPairs) {
 }
 
 TEST(RealText, StatelessRejectsTheOtherCodingOfAPair) {
+  SCOPED_TRACE(RatesTable("stateless"));
   struct {
     int text, detector;
   } pairs[] = {
@@ -183,6 +198,7 @@ TEST(RealText, StatelessRejectsTheOtherCodingOfAPair) {
 
 TEST(RealText, PositionalAcceptsItsOwnCoding) {
   for (const char *kind : {"positional mode 1", "positional mode 2"}) {
+    SCOPED_TRACE(RatesTable(kind));
     for (int size : kSizes) {
       for (int coding : kDetected) {
         // GB and EUC-JP text holds no byte their rules refuse.
@@ -203,9 +219,11 @@ TEST(RealText, PositionalRejectsTheOtherCodingOfAPair) {
       {DBCODE_EUCJIS, DBCODE_SHIFTJIS, 16, 10.0}, {DBCODE_GB, DBCODE_SHIFTJIS, 16, 10.0},
   };
   for (const auto &c : cases)
-    for (const char *kind : {"positional mode 1", "positional mode 2"})
+    for (const char *kind : {"positional mode 1", "positional mode 2"}) {
+      SCOPED_TRACE(RatesTable(kind));
       EXPECT_LE(Percent(kind, c.text, c.detector, c.size), c.ceiling)
           << kind << ": " << Name(c.text) << " text as " << Name(c.detector) << ", " << c.size;
+    }
 }
 
 }  // namespace

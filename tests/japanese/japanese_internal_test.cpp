@@ -9,6 +9,7 @@
 
 #include "exact_buffer.h"
 #include "japanese/japanese.h"
+#include "string_reference.h"
 
 using namespace qz;
 
@@ -132,35 +133,6 @@ TEST(ShiftJisStr2, MatchesTheModelOnRandomTexts) {
 
 // ---- The loops of the Shift-JIS <-> EUC string conversions ----------------
 
-// The conversions one character at a time through the character routines:
-// a byte of the pair class takes the next byte as its second, a pair begun
-// in the last position takes the byte at the end position unless that is
-// zero; Shift-JIS 0xF0..0xFF and the byte after them become "??".
-void Reference(std::vector<unsigned char> &t, std::size_t n, bool to_euc) {
-  for (std::size_t i = 0; i < n;) {
-    const int b = t[i];
-    const bool pair = to_euc ? (b >= 0x81 && b <= 0x9F) || b >= 0xE0 : b >= 0xA1;
-    if (!pair) {
-      ++i;
-      continue;
-    }
-    const bool lone = i + 1 == n && t[n] == 0;
-    if (to_euc && b >= 0xF0) {
-      t[i] = '?';
-      if (!lone) t[i + 1] = '?';
-    } else if (!lone) {
-      int l = t[i], tr = t[i + 1];
-      if (to_euc)
-        Conv_ShiftJIS_To_EUC_Char(&l, &tr);
-      else
-        Conv_EUC_To_ShiftJIS_Char(&l, &tr);
-      t[i] = static_cast<unsigned char>(l);
-      t[i + 1] = static_cast<unsigned char>(tr);
-    }
-    i += 2;
-  }
-}
-
 constexpr StrLoop kStrLoops[] = {StrLoop::kBytes, StrLoop::kSse2, StrLoop::kAvx2};
 
 const char *LoopName(StrLoop loop) {
@@ -181,7 +153,7 @@ bool CheckLoop(StrLoop loop, bool to_euc, const std::vector<unsigned char> &text
   unsigned char *start = b.data() + offset;
   if (!ConvertUsing(loop, to_euc, start, start + n)) return false;
   std::vector<unsigned char> expected(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n) + 1);
-  Reference(expected, n, to_euc);
+  ReferenceStringConversion(expected, n, to_euc);
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), start))
       << what << (to_euc ? ", Shift-JIS to EUC" : ", EUC to Shift-JIS") << ", loop " << LoopName(loop)
       << ", length " << n << ", offset " << offset;
@@ -323,7 +295,7 @@ TEST(StrLoops, TheFastestLoopIsTheExportedOne) {
         Conv_ShiftJIS_To_EUC_Str(a.data(), a.data() + n);
       else
         Conv_EUC_To_ShiftJIS_Str(a.data(), a.data() + n);
-      Reference(b, n, to_euc);
+      ReferenceStringConversion(b, n, to_euc);
       ASSERT_EQ(a, b) << "length " << n;
     }
 }

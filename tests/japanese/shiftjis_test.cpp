@@ -14,6 +14,25 @@ struct CharCase {
   int in_lead, in_trail, out_lead, out_trail;
 };
 
+// The direction of a conversion, as a column of the tables of cases.
+enum Direction { kToEuc, kToShiftJis };
+
+const char *Name(Direction d) { return d == kToEuc ? "Shift-JIS to EUC" : "EUC to Shift-JIS"; }
+
+void ConvertChar(Direction d, int *lead, int *trail) {
+  if (d == kToEuc)
+    Conv_ShiftJIS_To_EUC_Char(lead, trail);
+  else
+    Conv_EUC_To_ShiftJIS_Char(lead, trail);
+}
+
+void ConvertStr(Direction d, unsigned char *start, unsigned char *end) {
+  if (d == kToEuc)
+    Conv_ShiftJIS_To_EUC_Str(start, end);
+  else
+    Conv_EUC_To_ShiftJIS_Str(start, end);
+}
+
 // A buffer holding text, then the byte that stands at the end position.
 ExactBuffer<> TextWithEndByte(const Bytes &text, int end_byte) {
   ExactBuffer<> b(text.size() + 1);
@@ -51,35 +70,31 @@ TEST(ShiftJisChar, KnownPairsBothWays) {
 }
 
 TEST(ShiftJisChar, OutOfRangeInputFollowsTheFormulas) {
-  const CharCase sjis_to_euc[] = {
-      {0x81, 0x7F, 0xA1, 0xE0},  // 0x7F counts as an odd-row trail
-      {0x81, 0x3F, 0xA2, 0xBF},  // trail below 0x40 stays, even row
-      {0x81, 0xFD, 0xA2, 0xFD},  // trail above 0xFC stays
-      {0xB0, 0x40, -1, 0xA1},    // lead 0xB0 in the odd row is negative
-      {0xB0, 0x9F, 0x80, 0xA1},  // 0x160 - 0x160, high bit set
-      {0x41, 0x41, -95, 0xA2},   // 0x82 - 0x161 = -223, | 0x80
-      {0xF0, 0x40, 0xFF, 0xA1},  // 0x1E0 - 0x161 = 0x7F
+  struct Case {
+    Direction direction;
+    CharCase c;
   };
-  for (const auto &c : sjis_to_euc) {
-    int l = c.in_lead, t = c.in_trail;
-    Conv_ShiftJIS_To_EUC_Char(&l, &t);
-    EXPECT_EQ(l, c.out_lead) << std::hex << c.in_lead << " " << c.in_trail;
-    EXPECT_EQ(t, c.out_trail) << std::hex << c.in_lead << " " << c.in_trail;
-  }
-  const CharCase euc_to_sjis[] = {
-      {0x24, 0x22, 0x82, 0xA0},  // 7-bit JIS is taken like EUC
-      {0xA4, 0xA2, 0x82, 0xA0},
-      {0xA1, 0x7F, 0x81, 0x9E},  // odd row, j2 0x7F: the increment stops at 0x9D
-      {0xA2, 0x01, 0x81, 0x80},  // even row, small j2: j2 + 0x7F
-      {0xA2, 0x00, 0x81, 0x7E},  // even row, j2 0: 0x7E
-      {0x80, 0x80, 0x70, 0x7E},  // j1 0
-      {0xFF, 0xFF, 0xF0, 0x9E},  // j1 0x7F
+  const Case cases[] = {
+      {kToEuc, {0x81, 0x7F, 0xA1, 0xE0}},  // 0x7F counts as an odd-row trail
+      {kToEuc, {0x81, 0x3F, 0xA2, 0xBF}},  // trail below 0x40 stays, even row
+      {kToEuc, {0x81, 0xFD, 0xA2, 0xFD}},  // trail above 0xFC stays
+      {kToEuc, {0xB0, 0x40, -1, 0xA1}},    // lead 0xB0 in the odd row is negative
+      {kToEuc, {0xB0, 0x9F, 0x80, 0xA1}},  // 0x160 - 0x160, high bit set
+      {kToEuc, {0x41, 0x41, -95, 0xA2}},   // 0x82 - 0x161 = -223, | 0x80
+      {kToEuc, {0xF0, 0x40, 0xFF, 0xA1}},  // 0x1E0 - 0x161 = 0x7F
+      {kToShiftJis, {0x24, 0x22, 0x82, 0xA0}},  // 7-bit JIS is taken like EUC
+      {kToShiftJis, {0xA4, 0xA2, 0x82, 0xA0}},
+      {kToShiftJis, {0xA1, 0x7F, 0x81, 0x9E}},  // odd row, j2 0x7F: the increment stops at 0x9D
+      {kToShiftJis, {0xA2, 0x01, 0x81, 0x80}},  // even row, small j2: j2 + 0x7F
+      {kToShiftJis, {0xA2, 0x00, 0x81, 0x7E}},  // even row, j2 0: 0x7E
+      {kToShiftJis, {0x80, 0x80, 0x70, 0x7E}},  // j1 0
+      {kToShiftJis, {0xFF, 0xFF, 0xF0, 0x9E}},  // j1 0x7F
   };
-  for (const auto &c : euc_to_sjis) {
+  for (const auto &[direction, c] : cases) {
     int l = c.in_lead, t = c.in_trail;
-    Conv_EUC_To_ShiftJIS_Char(&l, &t);
-    EXPECT_EQ(l, c.out_lead) << std::hex << c.in_lead << " " << c.in_trail;
-    EXPECT_EQ(t, c.out_trail) << std::hex << c.in_lead << " " << c.in_trail;
+    ConvertChar(direction, &l, &t);
+    EXPECT_EQ(l, c.out_lead) << Name(direction) << " " << std::hex << c.in_lead << " " << c.in_trail;
+    EXPECT_EQ(t, c.out_trail) << Name(direction) << " " << std::hex << c.in_lead << " " << c.in_trail;
   }
 }
 
@@ -171,6 +186,7 @@ TEST(ShiftJisStr, RunsOfEveryLengthAgreeWithPythonCodecs) {
 }
 
 struct StrCase {
+  Direction direction;
   const char *what;
   Bytes in;
   int end_byte;  // the byte at the end position
@@ -179,34 +195,24 @@ struct StrCase {
 
 TEST(ShiftJisStr, Cases) {
   const StrCase cases[] = {
-      {"kana stays, 0xF0 and the next byte become ??", {0x41, 0x82, 0xA0, 0xB1, 0xF0, 0x41}, 0,
+      {kToEuc, "kana stays, 0xF0 and the next byte become ??", {0x41, 0x82, 0xA0, 0xB1, 0xF0, 0x41}, 0,
        {0x41, 0xA4, 0xA2, 0xB1, 0x3F, 0x3F, 0x00}},
-      {"0x80 and 0xA0 are single bytes", {0x80, 0xA0, 0xDF}, 0, {0x80, 0xA0, 0xDF, 0x00}},
-      {"last lead before the terminator is left", {0x41, 0x82}, 0, {0x41, 0x82, 0x00}},
-      {"last lead takes a nonzero byte at end", {0x41, 0x82}, 0xA0, {0x41, 0xA4, 0xA2}},
-      {"last 0xF0 before the terminator", {0x41, 0xF0}, 0, {0x41, 0x3F, 0x00}},
-      {"last 0xF0 with a nonzero byte at end", {0x41, 0xF0}, 0x42, {0x41, 0x3F, 0x3F}},
-      {"second byte is not tested", {0x82, 0x0A}, 0, {0xA4, 0x8A, 0x00}},
+      {kToEuc, "0x80 and 0xA0 are single bytes", {0x80, 0xA0, 0xDF}, 0, {0x80, 0xA0, 0xDF, 0x00}},
+      {kToEuc, "last lead before the terminator is left", {0x41, 0x82}, 0, {0x41, 0x82, 0x00}},
+      {kToEuc, "last lead takes a nonzero byte at end", {0x41, 0x82}, 0xA0, {0x41, 0xA4, 0xA2}},
+      {kToEuc, "last 0xF0 before the terminator", {0x41, 0xF0}, 0, {0x41, 0x3F, 0x00}},
+      {kToEuc, "last 0xF0 with a nonzero byte at end", {0x41, 0xF0}, 0x42, {0x41, 0x3F, 0x3F}},
+      {kToEuc, "second byte is not tested", {0x82, 0x0A}, 0, {0xA4, 0x8A, 0x00}},
+      {kToShiftJis, "0x8E is left, B1 A1 is one pair", {0x8E, 0xB1, 0xA1}, 0, {0x8E, 0x89, 0x40, 0x00}},
+      {kToShiftJis, "bytes up to 0xA0 stay", {0x41, 0xA0, 0x80, 0x0D}, 0, {0x41, 0xA0, 0x80, 0x0D, 0x00}},
+      {kToShiftJis, "last lead before the terminator is left", {0x41, 0xA4}, 0, {0x41, 0xA4, 0x00}},
+      {kToShiftJis, "last lead takes a nonzero byte at end", {0x41, 0xA4}, 0xA2, {0x41, 0x82, 0xA0}},
+      {kToShiftJis, "0xFF is a lead byte", {0xFF, 0xFF}, 0, {0xF0, 0x9E, 0x00}},
   };
   for (const auto &c : cases) {
     auto b = TextWithEndByte(c.in, c.end_byte);
-    Conv_ShiftJIS_To_EUC_Str(b.data(), b.data() + c.in.size());
-    EXPECT_EQ(Contents(b, b.size()), c.out) << c.what;
-  }
-}
-
-TEST(EucStr, Cases) {
-  const StrCase cases[] = {
-      {"0x8E is left, B1 A1 is one pair", {0x8E, 0xB1, 0xA1}, 0, {0x8E, 0x89, 0x40, 0x00}},
-      {"bytes up to 0xA0 stay", {0x41, 0xA0, 0x80, 0x0D}, 0, {0x41, 0xA0, 0x80, 0x0D, 0x00}},
-      {"last lead before the terminator is left", {0x41, 0xA4}, 0, {0x41, 0xA4, 0x00}},
-      {"last lead takes a nonzero byte at end", {0x41, 0xA4}, 0xA2, {0x41, 0x82, 0xA0}},
-      {"0xFF is a lead byte", {0xFF, 0xFF}, 0, {0xF0, 0x9E, 0x00}},
-  };
-  for (const auto &c : cases) {
-    auto b = TextWithEndByte(c.in, c.end_byte);
-    Conv_EUC_To_ShiftJIS_Str(b.data(), b.data() + c.in.size());
-    EXPECT_EQ(Contents(b, b.size()), c.out) << c.what;
+    ConvertStr(c.direction, b.data(), b.data() + c.in.size());
+    EXPECT_EQ(Contents(b, b.size()), c.out) << Name(c.direction) << ": " << c.what;
   }
 }
 

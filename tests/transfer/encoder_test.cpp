@@ -279,43 +279,49 @@ Bytes WithoutCrLf(Bytes s) {
   return s;
 }
 
-TEST_F(Encoder, RandomGbThroughHzAndBack) {
-  std::mt19937 rng(1843);
-  // Punctuation, controls, CR and LF, tildes and braces among the letters;
-  // GB 2312 leads 0xA1..0xF7 (all of them are marks or hanzi).
-  const Bytes singles = Bytes("ab ,.-~~{}\r\n\n\t!(0") + Bytes(1, '\x01');
-  for (int round = 0; round < 12; ++round) {
-    SetDBCoding(DBCODE_GB);
-    Bytes source = RandomText(rng, 300 + round * 150, 0xA1, 0xF7, singles);
-    for (int size : kSizes) {
-      for (bool folding : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "round " << round << " size " << size << " folding " << folding);
-        Bytes hz = EncodeAll(DBCODE_GB, source, size, folding);
-        for (unsigned char c : hz) ASSERT_LT(c, 0x80);
-        ASSERT_EQ(Hex(DecodeHz(hz)), Hex(source));
-      }
-    }
-  }
-}
-
-TEST_F(Encoder, RandomEucJpThroughIso2022AndBack) {
-  std::mt19937 rng(1468);
-  // No CR in the source, so that every CR LF after decoding is one the
-  // encoder inserted; no ESC or shift-out.
-  const Bytes singles = "ab ,.-~{}\n\n\t!(0()";
-  for (int round = 0; round < 12; ++round) {
-    SetDBCoding(DBCODE_EUCJIS);
-    Bytes source = RandomText(rng, 300 + round * 150, 0xA1, 0xF4, singles);
-    for (int size : kSizes) {
-      for (bool folding : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "round " << round << " size " << size << " folding " << folding);
-        Bytes iso = EncodeAll(DBCODE_EUCJIS, source, size, folding);
-        for (unsigned char c : iso) ASSERT_LT(c, 0x80);
-        Bytes back = DecodeIso(iso);
-        if (!folding) {
-          ASSERT_EQ(back.find('\r'), Bytes::npos);
+// Random text through the encoder in every mode and buffer size, and back
+// through the decoder of its form.
+TEST_F(Encoder, RandomTextThroughTheFormAndBack) {
+  struct Form {
+    const char *name;
+    int coding;
+    unsigned seed;
+    int last_lead;
+    Bytes singles;
+    Bytes (*decode)(const Bytes &);
+    // The decoder keeps the CR LF of the folded lines (ISO-2022), which the
+    // comparison then leaves out; HZ's soft breaks are removed by its decoder.
+    bool keeps_line_breaks;
+  };
+  const Form forms[] = {
+      // Punctuation, controls, CR and LF, tildes and braces among the
+      // letters; GB 2312 leads 0xA1..0xF7 (all of them are marks or hanzi).
+      {"GB through HZ", DBCODE_GB, 1843, 0xF7, Bytes("ab ,.-~~{}\r\n\n\t!(0") + Bytes(1, '\x01'),
+       DecodeHz, false},
+      // No CR in the source, so that every CR LF after decoding is one the
+      // encoder inserted; no ESC or shift-out.
+      {"EUC-JP through ISO-2022", DBCODE_EUCJIS, 1468, 0xF4, "ab ,.-~{}\n\n\t!(0()", DecodeIso, true},
+  };
+  for (const Form &f : forms) {
+    std::mt19937 rng(f.seed);
+    for (int round = 0; round < 12; ++round) {
+      SetDBCoding(f.coding);
+      Bytes source = RandomText(rng, 300 + round * 150, 0xA1, f.last_lead, f.singles);
+      for (int size : kSizes) {
+        for (bool folding : {false, true}) {
+          SCOPED_TRACE(testing::Message() << f.name << ": round " << round << " size " << size
+                                          << " folding " << folding);
+          Bytes encoded = EncodeAll(f.coding, source, size, folding);
+          for (unsigned char c : encoded) ASSERT_LT(c, 0x80);
+          Bytes back = f.decode(encoded);
+          if (f.keeps_line_breaks) {
+            if (!folding) {
+              ASSERT_EQ(back.find('\r'), Bytes::npos);
+            }
+            back = WithoutCrLf(back);
+          }
+          ASSERT_EQ(Hex(back), Hex(source));
         }
-        ASSERT_EQ(Hex(WithoutCrLf(back)), Hex(source));
       }
     }
   }

@@ -15,6 +15,10 @@ packages=(
   # real text for tests, benchmarks and training (the ko man pages come
   # with man-db)
   manpages-zh manpages-ja fortunes-zh man-db
+  # more real text for the detector's model and its held-out evaluation
+  # (w3m first: it stands for the browser gimp-help-ko asks for)
+  debian-faq-zh-cn debian-reference-zh-tw maint-guide-zh-tw debian-faq-ko
+  w3m gimp-help-ko
   # peers, and the tools the tests, benchmarks and packaging use
   icu-devtools hyperfine help2man bash-completion
   libuchardet-dev uchardet enca python3-charset-normalizer

@@ -1,4 +1,4 @@
-"""qzdbcs detect: the verdicts on the samples encoded with Python's codecs,
+"""qzdbcs detect --verdicts: the fixed detectors' verdicts on the samples encoded with Python's codecs,
 blocks and pieces on long input, standard input, exit statuses."""
 import os
 import re
@@ -41,7 +41,7 @@ class Detect(ToolCase):
         for coding, (verdicts, accepted) in expect.items():
             with self.subTest(coding=coding):
                 path = self.write(coding + ".txt", encoded(coding))
-                status, out, _ = run("detect", "--lines", path)
+                status, out, _ = run("detect", "--verdicts", "--lines", path)
                 self.assertEqual(status, 0)
                 rows, summary = report(out)
                 self.assertEqual({c: r[0] for c, r in rows.items()}, verdicts)
@@ -52,12 +52,12 @@ class Detect(ToolCase):
     def test_several_files_and_standard_input(self):
         gb = self.write("gb.txt", encoded("gb"))
         big5 = self.write("big5.txt", encoded("big5"))
-        status, out, _ = run("detect", gb, big5)
+        status, out, _ = run("detect", "--verdicts", gb, big5)
         self.assertEqual(status, 0)
         self.assertEqual(len(re.findall(rb"accepted by:", out)), 2)
-        status, piped, _ = run("detect", "--lines", stdin=encoded("eucjp"))
+        status, piped, _ = run("detect", "--verdicts", "--lines", stdin=encoded("eucjp"))
         self.assertEqual(status, 0)
-        status, from_file, _ = run("detect", "--lines", self.write("e.txt", encoded("eucjp")))
+        status, from_file, _ = run("detect", "--verdicts", "--lines", self.write("e.txt", encoded("eucjp")))
         self.assertEqual(piped.split(b"\n")[1:], from_file.split(b"\n")[1:])
 
     def test_long_input_in_blocks_and_pieces(self):
@@ -65,7 +65,7 @@ class Detect(ToolCase):
         # alignments of the block seams.
         data = b"x" + encoded("big5").replace(b"\n", b"") * 120
         path = self.write("long.txt", data)
-        status, out, _ = run("detect", "--lines", "--piece", "16", path)
+        status, out, _ = run("detect", "--verdicts", "--lines", "--piece", "16", path)
         self.assertEqual(status, 0)
         rows, summary = report(out)
         self.assertIn("big5", summary)
@@ -78,10 +78,10 @@ class Detect(ToolCase):
         # 0xEA and EUC-JP the low trail.
         line = bytes([0xC8, 0xA1, 0xA4, 0xA1, 0xEB, 0xA1, 0xB0, 0x40]) + b"\n"
         path = self.write("none.txt", line * 5)
-        status, out, _ = run("detect", "--lines", path)
+        status, out, _ = run("detect", "--verdicts", "--lines", path)
         self.assertEqual(status, 1)
         self.assertEqual(report(out)[1], ["none"])
-        status, _, _ = run("detect", path)
+        status, _, _ = run("detect", "--verdicts", path)
         self.assertEqual(status, 0)
 
     def test_errors(self):

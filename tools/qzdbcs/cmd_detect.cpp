@@ -1,24 +1,34 @@
-// qzdbcs detect: which of GB, Big5, EUC-JP and Shift-JIS a file may be in.
+// qzdbcs detect: which coding each file (or each line) is in.
 //
-// The stateless detector is run over the file in blocks of up to 64 KiB,
-// cut after a line end where there is one; a coding accepts the file when it
-// accepts every block. With --lines the positional detector is also run over
-// the lines, one pass and one context per coding, with the line number as y
-// and the byte column as x; lines longer than the piece size are cut into
-// pieces on character boundaries, and a line is accepted when all its pieces
-// are. The input is read in bounded memory; standard input is spooled to a
+// The ranked detector of the conversion API (qz_detect) names the coding:
+// by default the best one and its confidence, with --all every coding the
+// text may be in, best first, with --best only the name ("FILE: NAME", one
+// line per file, for scripts). With --lines it answers for each line (the
+// line fed to a streaming detector in chunks, so a line of any length takes
+// bounded memory). The input is read once, in chunks.
+//
+// --verdicts prints instead what the library's fixed detectors say of GB,
+// Big5, EUC-JP and Shift-JIS: the stateless detector over the file in
+// blocks of up to 64 KiB, cut after a line end where there is one (a coding
+// accepts the file when it accepts every block), and with --lines the
+// positional detector over the lines, one pass and one context per coding,
+// with the line number as y and the byte column as x; lines longer than
+// --piece are cut into pieces on character boundaries, and a line is
+// accepted when all its pieces are. Standard input is spooled to a
 // temporary file when it must be read more than once.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "common.h"
+#include "qzconv.h"
 #include "qzdbcs32.h"
 
 namespace qzdbcs {
@@ -31,6 +41,9 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 struct DetectOptions {
   std::vector<std::string> files;
   bool lines = false;
+  bool all = false;
+  bool best = false;
+  bool verdicts = false;
   int mode = 2;
   std::size_t piece = kBlockSize;
 };
@@ -197,7 +210,7 @@ void RunLines(Source &src, const DetectOptions &opt, int coding, int context, Li
   SetDBCoding(previous);
 }
 
-int RunDetect(const DetectOptions &opt) {
+int RunVerdicts(const DetectOptions &opt) {
   std::vector<std::string> files = opt.files;
   if (files.empty()) files.push_back("-");
   int status = kExitOk;
@@ -249,27 +262,127 @@ int RunDetect(const DetectOptions &opt) {
   return status;
 }
 
+
+// ---- The ranked answer ------------------------------------------------------
+
+// The coding's name as `qzdbcs convert -l` spells it.
+std::string GuessName(int coding) {
+  static const char *const kNames[] = {"UTF-8",  "UTF-16LE",    "UTF-16BE",  "ASCII",    "ISO-8859-1",
+                                       "WINDOWS-1252", "GB2312", "GBK",    "GB18030",   "HZ",
+                                       "BIG5",   "CP950",       "BIG5-HKSCS", "SHIFT_JIS", "CP932",
+                                       "EUC-JP", "ISO-2022-JP", "EUC-KR",    "CP949"};
+  return coding >= 0 && coding < static_cast<int>(std::size(kNames)) ? kNames[coding] : "?";
+}
+
+// Prints the answer for one text (a file, or a line of it).
+void PrintAnswer(const std::string &label, const qz_detector *detector, const DetectOptions &opt) {
+  qz_guess guesses[32];
+  std::size_t n = qz_detector_result(detector, guesses, opt.all ? std::size(guesses) : 1);
+  if (n == 0) {
+    // Nothing at all: every coding reads it, ASCII first.
+    guesses[0] = qz_guess{QZ_ASCII, 1.0};
+    n = 1;
+  }
+  if (opt.best) {
+    std::printf("%s: %s\n", label.c_str(), GuessName(guesses[0].coding).c_str());
+    return;
+  }
+  if (!opt.all) {
+    std::printf("%s: %s (confidence %.3f)\n", label.c_str(), GuessName(guesses[0].coding).c_str(),
+                guesses[0].confidence);
+    return;
+  }
+  std::printf("%s:\n", label.c_str());
+  for (std::size_t i = 0; i < n; ++i)
+    std::printf("  %-12s %.3f\n", GuessName(guesses[i].coding).c_str(), guesses[i].confidence);
+}
+
+struct DetectorCloser {
+  void operator()(qz_detector *d) const { qz_detector_close(d); }
+};
+using DetectorPtr = std::unique_ptr<qz_detector, DetectorCloser>;
+
+void RankFile(const std::string &path, const DetectOptions &opt) {
+  InputFile in(path);
+  DetectorPtr detector(qz_detector_open());
+  if (!detector) throw ToolError("out of memory");
+  std::vector<unsigned char> chunk(kChunkSize);
+  if (!opt.lines) {
+    for (std::size_t n; (n = in.Read(chunk.data(), chunk.size())) > 0;) qz_detector_feed(detector.get(), chunk.data(), n);
+    PrintAnswer(in.name(), detector.get(), opt);
+    return;
+  }
+  // Line by line: each line (without its line feed) fed as it comes.
+  std::uint64_t line = 1;
+  bool pending = false;  // bytes of a line not answered yet
+  for (std::size_t n; (n = in.Read(chunk.data(), chunk.size())) > 0;) {
+    const unsigned char *p = chunk.data();
+    const unsigned char *end = p + n;
+    while (p < end) {
+      const unsigned char *lf = static_cast<const unsigned char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      const unsigned char *stop = lf != nullptr ? lf : end;
+      qz_detector_feed(detector.get(), p, static_cast<std::size_t>(stop - p));
+      pending = pending || stop > p;
+      if (lf == nullptr) break;
+      PrintAnswer(in.name() + ":" + std::to_string(line), detector.get(), opt);
+      detector.reset(qz_detector_open());
+      if (!detector) throw ToolError("out of memory");
+      ++line;
+      pending = false;
+      p = lf + 1;
+    }
+  }
+  // A last line without a line feed.
+  if (pending) PrintAnswer(in.name() + ":" + std::to_string(line), detector.get(), opt);
+}
+
+int RunDetect(const DetectOptions &opt) {
+  if (opt.verdicts) return RunVerdicts(opt);
+  std::vector<std::string> files = opt.files;
+  if (files.empty()) files.push_back("-");
+  int status = kExitOk;
+  for (const auto &path : files) {
+    try {
+      RankFile(path, opt);
+    } catch (const ToolError &e) {
+      // The other files are still answered.
+      std::fflush(stdout);
+      std::fprintf(stderr, "qzdbcs: %s\n", e.what());
+      status = kExitUsage;
+    }
+  }
+  return status;
+}
+
 }  // namespace
 
 void AddDetectCommand(CLI::App &app, int &exit_status) {
   auto opt = std::make_shared<DetectOptions>();
-  CLI::App *cmd = app.add_subcommand(
-      "detect", "Tell which of GB, Big5, EUC-JP and Shift-JIS each file may be in");
+  CLI::App *cmd = app.add_subcommand("detect", "Tell which coding each file (or line) is in");
   cmd->add_option("files", opt->files, "Input files; standard input when none or '-'");
+  cmd->add_flag("--all", opt->all, "Every coding the text may be in, best first, with its confidence");
+  cmd->add_flag("--best", opt->best, "Only the best coding's name: one line 'FILE: NAME' per file");
   cmd->add_flag("--lines", opt->lines,
-                "Also run the positional detector over the lines (y = line number, x = byte column)");
-  cmd->add_option("--mode", opt->mode, "Mode of the positional detector (0, 1 or 2)")
+                "Answer for each line ('FILE:LINE: ...'); with --verdicts, also run the positional "
+                "detector over the lines (y = line number, x = byte column)");
+  cmd->add_flag("--verdicts", opt->verdicts,
+                "What the fixed detectors say of GB, Big5, EUC-JP and Shift-JIS instead");
+  cmd->add_option("--mode", opt->mode, "With --verdicts: mode of the positional detector (0, 1 or 2)")
       ->capture_default_str()
       ->check(CLI::Range(0, 2));
-  cmd->add_option("--piece", opt->piece, "Largest piece handed to the positional detector, in bytes")
+  cmd->add_option("--piece", opt->piece,
+                  "With --verdicts: largest piece handed to the positional detector, in bytes")
       ->capture_default_str()
       ->check(CLI::Range(static_cast<std::size_t>(2), kBlockSize));
   cmd->footer(
-      "A coding accepts a file when the stateless detector accepts each of its blocks\n"
-      "(up to 64 KiB, cut after a line end) and, with --lines, the positional detector\n"
-      "accepts at least half of its lines that hold a byte of 0x80 or above.\n"
-      "Exit status: 0 when every file is accepted by some coding, 1 when one is accepted\n"
-      "by none, 2 for a bad option or an unreadable file.");
+      "Codings are named as 'qzdbcs convert -l' names them; of a family the smallest that\n"
+      "reads the text is named first (GB2312 before GBK before GB18030). An empty text is\n"
+      "ASCII. --lines cuts at line feeds, so it suits the codings built on ASCII.\n"
+      "With --verdicts a coding accepts a file when the stateless detector accepts each of\n"
+      "its blocks (up to 64 KiB, cut after a line end) and, with --lines, the positional\n"
+      "detector accepts at least half of its lines that hold a byte of 0x80 or above.\n"
+      "Exit status: 0 done (with --verdicts: every file accepted by some coding), 1 with\n"
+      "--verdicts when a file is accepted by none, 2 for a bad option or an unreadable file.");
   cmd->callback([opt, &exit_status] { exit_status = RunDetect(*opt); });
 }
 

@@ -267,11 +267,8 @@ int RunVerdicts(const DetectOptions &opt) {
 
 // The coding's name as `qzdbcs convert -l` spells it.
 std::string GuessName(int coding) {
-  static const char *const kNames[] = {"UTF-8",  "UTF-16LE",    "UTF-16BE",  "ASCII",    "ISO-8859-1",
-                                       "WINDOWS-1252", "GB2312", "GBK",    "GB18030",   "HZ",
-                                       "BIG5",   "CP950",       "BIG5-HKSCS", "SHIFT_JIS", "CP932",
-                                       "EUC-JP", "ISO-2022-JP", "EUC-KR",    "CP949"};
-  return coding >= 0 && coding < static_cast<int>(std::size(kNames)) ? kNames[coding] : "?";
+  const char *name = qz_coding_name(coding);
+  return name != nullptr ? name : "?";
 }
 
 // Prints the answer for one text (a file, or a line of it).

@@ -67,19 +67,51 @@ FAMILIES = {
 }
 CODEC = {name: codec for name, codec, _, _ in ROWS}
 CODEC["ASCII"] = "ascii"
-ENCA_ROWS = {"GB2312", "GBK", "GB18030", "HZ", "BIG5", "CP950", "BIG5-HKSCS"}
+# enca knows GB2312, BIG5 and HZ of these (with its Chinese analyser).
+ENCA_ROWS = {"GB2312", "HZ", "BIG5"}
+
+
+def variants():
+    """Characters that codings of one family give for the same cell (Python's
+    gb2312 reads A1A4 as U+30FB, gbk as U+00B7; shift_jis reads 8160 as
+    U+301C, cp932 as U+FF5E): text compares equal through them."""
+    fold = {}
+    for members in FAMILIES.values():
+        codecs_ = [CODEC[m] for m in members]
+        for lead in range(0x81, 0xFF):
+            for trail in range(0x40, 0xFF):
+                seen = set()
+                for c in codecs_:
+                    try:
+                        seen.add(bytes([lead, trail]).decode(c))
+                    except UnicodeDecodeError:
+                        pass
+                if len(seen) > 1:
+                    first = min(seen)
+                    for other in seen:
+                        if len(other) == 1 and len(first) == 1:
+                            fold[ord(other)] = first
+    return fold
+
+
+FOLD = variants()
+
+
+def same_text(a, b):
+    return a.lstrip("\ufeff").translate(FOLD) == b.lstrip("\ufeff").translate(FOLD)
 
 
 def smallest(name, family, data, text):
-    """The smallest coding of the family that reads data as text. (A coding
-    that writes a character as another coding's bytes, as CP932 writes
-    U+301C WAVE DASH, does not make the piece need it.)"""
+    """The smallest coding of the family that reads data as text (the
+    family's variant characters aside: a coding that only maps a cell to
+    another character, as CP932 maps 8160 to U+FF5E rather than U+301C, is
+    not needed for it)."""
     members = FAMILIES.get(family)
     if not members:
         return name
     for member in members:
         try:
-            if data.decode(CODEC[member]) == text:
+            if same_text(data.decode(CODEC[member]), text):
                 return member
         except UnicodeDecodeError:
             pass
@@ -97,7 +129,7 @@ def reads_same(data, text, name):
         decoded = data.decode(codec)
     except (UnicodeDecodeError, LookupError):
         return False
-    return decoded.lstrip("\ufeff") == text.lstrip("\ufeff")
+    return same_text(decoded, text)
 
 
 # ---- Detectors -------------------------------------------------------------
@@ -167,6 +199,7 @@ class EncaEncoding(ctypes.Structure):
 
 class Enca:
     name = "enca"
+    ENCA_NAMES = 0
     ICONV_NAMES = 3
 
     def __init__(self):
@@ -186,6 +219,8 @@ class Enca:
         if result.charset < 0:
             return None
         name = self.lib.enca_charset_name(result.charset, self.ICONV_NAMES)
+        if not name:
+            name = self.lib.enca_charset_name(result.charset, self.ENCA_NAMES)
         return name.decode() if name else None
 
 
@@ -251,6 +286,8 @@ def make_files(name, codec, family, texts, bom):
         if all(ord(c) < 0x80 for c in text):
             continue
         kept = "".join(c for c in text if test(c))
+        if all(ord(c) < 0x80 for c in kept):
+            continue
         data = kept.encode(codec)
         if smallest(name, family, data, kept) != name:
             continue

@@ -151,12 +151,21 @@ def decode_first(data, codecs):
     return 0, None
 
 
+# Cells a codec refuses alone that are characters of its coding: KS X
+# 1001's Hangul filler, which Python's euc_kr takes only as the start of a
+# composed syllable (filler and three jamo, eight bytes).
+STANDALONE = {("euc_kr", b"\xa4\xd4"): "\u3164"}
+
+
 def family_table(leads, trails, codecs, model, prefix=b""):
     cost = bytearray()
     level = bytearray()
     for lead in leads:
         for trail in trails:
-            lv, ch = decode_first(prefix + bytes([lead, trail]), codecs)
+            data = prefix + bytes([lead, trail])
+            lv, ch = decode_first(data, codecs)
+            if (codecs[0], data) in STANDALONE:
+                lv, ch = 1, STANDALONE[(codecs[0], data)]
             level.append(lv)
             cost.append(quarter_bits(model.p(ch)) if lv else MAX_COST)
     return bytes(cost), bytes(level)

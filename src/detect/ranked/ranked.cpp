@@ -35,6 +35,9 @@ namespace {
 constexpr std::int64_t kInvalidCost = 4 * 48;    // a byte sequence that is no character
 constexpr std::int64_t kEmptyCellCost = 4 * 40;  // a pair on a cell without a character
 constexpr std::int64_t kCutCost = 4 * 8;         // a character cut off by the end of the text
+// A designation of JIS X 0208 (ESC $ B, ESC $ @): seen in nothing but
+// ISO-2022-JP text, it all but decides the reading.
+constexpr std::int64_t kDesignationBonus = 4 * 32;
 // A reading this far behind the best is dropped (its confidence would be
 // below 2^-100).
 constexpr std::int64_t kDropMargin = 4 * 100;
@@ -42,7 +45,7 @@ constexpr std::int64_t kDropMargin = 4 * 100;
 constexpr std::int64_t kListMargin = 4 * 40;
 // Drops are decided at these multiples of the input offset only, so that
 // the answer does not depend on how the input was cut into chunks.
-constexpr std::uint64_t kPruneEvery = 4096;
+constexpr std::uint64_t kPruneEvery = 256;
 
 // A family's table of cells: cost and level side by side.
 struct CellTable {
@@ -336,6 +339,7 @@ std::size_t Step<kIso2022Jp>(const unsigned char *p, std::size_t avail, Reading 
       if (std::memcmp(p, e.bytes, have) != 0) continue;
       if (have < n) return 0;
       for (std::size_t i = 0; i < n; ++i) r.cost -= m.ascii[p[i]];
+      if (e.mode == kJis0208) r.cost -= kDesignationBonus;
       r.mode = e.mode;
       ++r.wide;
       return n;
@@ -425,15 +429,20 @@ inline std::size_t SkipAsciiBytes(const unsigned char *p, std::size_t i, std::si
   return i;
 }
 
+// Whether eight bytes hold one of 0x80 or above, or the byte b.
+inline bool HasHighOrByte(std::uint64_t w, unsigned b) {
+  const std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  const std::uint64_t x = w ^ (ones * b);
+  return ((w | ((x - ones) & ~x)) & highs) != 0;
+}
+
 // From i, the first byte that is not plain ASCII for a 7-bit reading in its
 // ASCII state: a byte of 0x80 or above, or its shift byte.
 inline std::size_t SkipUnshifted(const unsigned char *p, std::size_t i, std::size_t n, unsigned shift) {
-  const std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
   while (n - i >= 8) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);
-    const std::uint64_t x = w ^ (ones * shift);
-    if (((w | ((x - ones) & ~x)) & highs) != 0) break;
+    if (HasHighOrByte(w, shift)) break;
     i += 8;
   }
   while (i < n && p[i] < 0x80 && p[i] != shift) ++i;
@@ -530,6 +539,10 @@ constexpr FamilyCodings kCodings[kFamilies] = {
 }  // namespace
 
 void RankedDetector::Feed(const unsigned char *data, std::size_t size) {
+  if (decided_) {
+    offset_ += size;
+    return;
+  }
   while (size > 0) {
     const std::size_t to_prune = static_cast<std::size_t>(kPruneEvery - offset_ % kPruneEvery);
     const std::size_t take = std::min(size, to_prune);
@@ -538,6 +551,10 @@ void RankedDetector::Feed(const unsigned char *data, std::size_t size) {
     data += take;
     size -= take;
     if (offset_ % kPruneEvery == 0) Prune();
+    if (decided_) {
+      offset_ += size;
+      return;
+    }
   }
 }
 
@@ -547,8 +564,24 @@ void RankedDetector::FeedSegment(const unsigned char *data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i)
       if (data[i] < 0x80) ascii_cost_ += m.ascii[data[i]];
   }
-  for (int f = 0; f < kFamilies; ++f)
-    if (reading_[f].alive) kFeeders[f](data, size, reading_[f], m);
+  // Plain ASCII at the start of the segment (no escape, no tilde) is read
+  // alike by every ASCII-based reading that is not inside a character or a
+  // shift: it is passed over once for all of them.
+  std::size_t plain = 0;
+  while (size - plain >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, data + plain, 8);
+    if (HasHighOrByte(w, 0x1B) || HasHighOrByte(w, '~')) break;
+    plain += 8;
+  }
+  while (plain < size && data[plain] < 0x80 && data[plain] != 0x1B && data[plain] != '~') ++plain;
+  for (int f = 0; f < kFamilies; ++f) {
+    Reading &r = reading_[f];
+    if (!r.alive) continue;
+    const bool skip = plain > 0 && AsciiBased(static_cast<Family>(f)) && r.carry_len == 0 && r.mode == 0;
+    if (skip) r.started = true;
+    kFeeders[f](data + (skip ? plain : 0), size - (skip ? plain : 0), r, m);
+  }
 }
 
 std::int64_t RankedDetector::Total(int family) const {
@@ -562,8 +595,17 @@ void RankedDetector::Prune() {
   std::int64_t best = INT64_MAX;
   for (int f = 0; f < kFamilies; ++f)
     if (reading_[f].alive) best = std::min(best, Total(f));
-  for (int f = 0; f < kFamilies; ++f)
+  int alive = 0, last = 0;
+  for (int f = 0; f < kFamilies; ++f) {
     if (reading_[f].alive && Total(f) > best + kDropMargin) reading_[f].alive = false;
+    if (reading_[f].alive) {
+      ++alive;
+      last = f;
+    }
+  }
+  // One reading left, and nothing further could change what it names: the
+  // rest of the text need not be read.
+  decided_ = alive == 1 && reading_[last].level >= kCodings[last].count;
 }
 
 std::size_t RankedDetector::Result(RankedGuess *out, std::size_t max) const {

@@ -74,6 +74,7 @@ class RankedDetector {
   Reading reading_[kFamilies];
   std::int64_t ascii_cost_ = 0;  // of every byte below 0x80, while the UTF-16 readings need it
   std::uint64_t offset_ = 0;
+  bool decided_ = false;  // one reading left that the rest cannot change
 };
 
 }  // namespace qz::detect

@@ -1,8 +1,10 @@
 // qzdbcs decode: HZ or ISO-2022 text (optionally inside MIME encoded
-// words) to 8-bit text of one coding.
+// words) to 8-bit text of one coding, in bounded memory whatever the
+// length of a line.
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "command.h"
@@ -21,8 +23,8 @@ struct DecodeOptions {
   std::string output;
 };
 
-bool HoldsEscape(const std::vector<unsigned char> &text) {
-  return std::memchr(text.data(), 0x1B, text.size()) != nullptr;
+bool HoldsEscape(const unsigned char *text, std::size_t size) {
+  return std::memchr(text, 0x1B, size) != nullptr;
 }
 
 // The decoders bound their input and output by one int length.
@@ -31,12 +33,19 @@ int PieceLength(std::size_t size) {
   return static_cast<int>(size);
 }
 
-int RunDecode(const DecodeOptions &opt) {
+int RunSevenBit(const DecodeOptions &opt) {
   InputFile in(opt.file);
   OutputFile out(opt.output, {opt.file});
-  LineChunks pieces(in);
-  Progress progress(opt.progress, in);
   int coding = opt.coding;
+  auto choose = [&](const unsigned char *text, std::size_t size) {
+    if (coding == 0) coding = HoldsEscape(text, size) ? DBCODE_EUCJIS : DBCODE_GB;
+  };
+  auto hz = [&] { return coding == DBCODE_GB || coding == DBCODE_BIG5; };
+  LineChunks pieces(in, [&](const unsigned char *text, std::size_t size) {
+    choose(text, size);
+    return hz() ? HzSafeCut(text, size) : Iso2022SafeCut(text, size);
+  });
+  Progress progress(opt.progress, in);
   int previous = GetDBCoding();
   std::vector<unsigned char> piece, mime, decoded;
   while (pieces.Next(piece)) {
@@ -52,12 +61,11 @@ int RunDecode(const DecodeOptions &opt) {
       piece.swap(mime);
       len = piece.size() - 1;
     }
-    if (coding == 0) coding = HoldsEscape(piece) ? DBCODE_EUCJIS : DBCODE_GB;
+    choose(piece.data(), len);
     SetDBCoding(coding);
     decoded.assign(len + 4, 0);
-    int n = (coding == DBCODE_GB || coding == DBCODE_BIG5)
-                ? Conv_HZ_To_Internal_Str(piece.data(), decoded.data(), PieceLength(len))
-                : Conv_JIS7Bit_To_Internal_Str(piece.data(), decoded.data(), PieceLength(len));
+    int n = hz() ? Conv_HZ_To_Internal_Str(piece.data(), decoded.data(), PieceLength(len))
+                 : Conv_JIS7Bit_To_Internal_Str(piece.data(), decoded.data(), PieceLength(len));
     SetDBCoding(previous);
     out.Write(decoded.data(), static_cast<std::size_t>(n));
   }
@@ -65,11 +73,14 @@ int RunDecode(const DecodeOptions &opt) {
   return kExitOk;
 }
 
+int RunDecode(const DecodeOptions &opt) { return RunSevenBit(opt); }
+
 }  // namespace
 
 void AddDecodeCommand(CLI::App &app, int &exit_status) {
   auto opt = std::make_shared<DecodeOptions>();
-  CLI::App *cmd = app.add_subcommand("decode", "Decode HZ or ISO-2022 text (and MIME encoded words)");
+  CLI::App *cmd = app.add_subcommand(
+      "decode", "Decode HZ or ISO-2022 text, or MIME encoded words in mail headers");
   cmd->add_option("-c,--coding", opt->coding,
                   "Coding of the output (gb, big5: HZ input; eucjp, sjis, ks: ISO-2022 input);\n"
                   "default eucjp when the text holds ESC, else gb")
@@ -80,8 +91,10 @@ void AddDecodeCommand(CLI::App &app, int &exit_status) {
   AddOutputOption(cmd, opt->output);
   AddProgressFlag(cmd, opt->progress);
   cmd->footer(
-      "The input is decoded line by line. Exit status: 0 done, 2 for a bad option or\n"
-      "an unreadable or unwritable file.");
+      "The input is decoded line by line; a line over 1 MiB is cut where the decoder\n"
+      "is between runs (a line that stays inside one run that long is reported).\n"
+      "Exit status: 0 done, 2 for a bad option, an unreadable or unwritable file or\n"
+      "a line that cannot be cut.");
   cmd->callback([opt, &exit_status] { exit_status = RunDecode(*opt); });
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace qzdbcs {
 
@@ -16,6 +17,14 @@ bool LineChunks::Next(std::vector<unsigned char> &piece) {
       }
     }
     if (eof_) cut = pending_.size();
+    if (cut == 0 && pending_.size() >= kMaxPiece) {
+      cut = safe_cut_(pending_.data(), pending_.size());
+      if (cut == 0)
+        throw ToolError(in_.name() + ": the line at byte offset " +
+                        std::to_string(offset_ - pending_.size()) + " runs on for more than " +
+                        std::to_string(kMaxPiece / 1024) +
+                        " KiB inside a double-byte run; it cannot be decoded in bounded memory");
+    }
     if (cut > 0) {
       piece.assign(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(cut));
       piece.push_back(0);
@@ -32,6 +41,60 @@ bool LineChunks::Next(std::vector<unsigned char> &piece) {
     offset_ += n;
     if (n == 0) eof_ = true;
   }
+}
+
+// The library's HZ decoder, followed from an initial state: "~~", "~{",
+// "~" LF (with one more LF, if there is one, taken too), "~" CR x in ASCII
+// mode, pairs and "~}" in GB mode. A cut is safe where a whole step leaves
+// it in ASCII mode with three bytes of lookahead still inside the text.
+std::size_t HzSafeCut(const unsigned char *text, std::size_t size) {
+  std::size_t n = 0, safe = 0;
+  bool gb = false;
+  while (size >= 3 && n < size - 3) {
+    const unsigned char c = text[n];
+    if (!gb) {
+      if (c == '~') {
+        const unsigned char d = text[n + 1];
+        if (d == '~') {
+          n += 2;
+        } else if (d == '{') {
+          gb = true;
+          n += 2;
+        } else if (d == '\r' || d == '\n') {
+          n += (d == '\r' || text[n + 2] == '\n') ? 3 : 2;
+        } else {
+          ++n;
+        }
+      } else {
+        ++n;
+      }
+    } else {
+      if (c == '~' && text[n + 1] == '}') gb = false;
+      n += 2;
+    }
+    if (!gb) safe = n;
+  }
+  return safe;
+}
+
+// The library's ISO-2022 decoder is at its top level right after
+// "ESC ( x", and stays there up to the next ESC or shift-out. A safe cut is
+// the end of the text when nothing of that kind follows its last "ESC ( x"
+// (or the text holds neither at all), else right after that "ESC ( x".
+std::size_t Iso2022SafeCut(const unsigned char *text, std::size_t size) {
+  std::size_t after = 0;  // just past the last "ESC ( x"
+  bool control_since = false;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (text[i] == 0x1B && i + 2 < size && text[i + 1] == '(') {
+      after = i + 3;
+      control_since = false;
+      i += 2;
+    } else if (text[i] == 0x1B || text[i] == 0x0E) {
+      control_since = true;
+    }
+  }
+  if (!control_since) return size;
+  return after;
 }
 
 }  // namespace qzdbcs

@@ -2,7 +2,8 @@
 # The whole test suite: generated tables regenerated and compared, the
 # native build and its tests, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the Windows DLL and its tests under Wine, the
-# installed trees, and every fuzzer for a short while.
+# installed trees, and every fuzzer for a short while; the threads tests
+# also run under ThreadSanitizer.
 #
 #   scripts/test-all.sh            everything
 #   QZ_FUZZ_SECONDS=30 scripts/test-all.sh
@@ -12,7 +13,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${QZ_JOBS:-$(nproc)}
 fuzz_seconds=${QZ_FUZZ_SECONDS:-10}
-stages=${QZ_STAGES:-"tables native native-asan windows install fuzz"}
+stages=${QZ_STAGES:-"tables native native-asan native-tsan windows install fuzz"}
 
 "$root/scripts/install-deps.sh" || exit 2
 
@@ -80,6 +81,8 @@ for s in $stages; do
   case $s in
     tables) stage "generated tables match their generators" check_tables ;;
     native | native-asan | windows) stage "$s build and tests" build_and_test "$s" ;;
+    # ThreadSanitizer: only the threads tests, built alone, to keep it short.
+    native-tsan) stage "$s build and threads tests" build_and_test "$s" ;;
     install) stage "installed trees" check_install ;;
     fuzz) stage "fuzzers (${fuzz_seconds}s each)" run_fuzzers ;;
     *) echo "unknown stage $s" >&2; exit 2 ;;

@@ -15,6 +15,7 @@
 // 0xA1..0xFF, for Shift-JIS 0x81..0xFF, was met; else 0) and 0xFF.
 #include "unicode/unicode_convert.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -69,22 +70,32 @@ struct UnitTable {
   }
 };
 
-// Copies a run of bytes below 0x80 into units, eight at a time while a
-// whole block fits in the source and in the room, and returns its length
-// (at least 1 when s[0] is below 0x80 and n and room are not 0).
+// Copies the run of bytes below 0x80 at s into units and returns its
+// length (at least 1 when s[0] is below 0x80 and n and room are not 0):
+// the run found eight bytes a turn (SkipAscii), then widened eight bytes
+// into units a turn (four 64-bit stores), nothing written past the run.
 std::size_t AsciiRun(const unsigned char *s, std::size_t n, unsigned short *d, std::size_t room) {
   const std::size_t limit = n < room ? n : room;
+  const std::size_t run = static_cast<std::size_t>(SkipAscii(s, s + limit) - s);
   std::size_t k = 0;
-  while (k + 8 <= limit) {
-    if (HasHighByte8(s + k)) break;
-    for (std::size_t j = 0; j < 8; ++j) d[k + j] = s[k + j];
-    k += 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; k + 8 <= run; k += 8) {
+      std::uint64_t lo, hi;
+      std::memcpy(&lo, s + k, 4);
+      std::memcpy(&hi, s + k + 4, 4);
+      lo &= 0xFFFFFFFFu;
+      hi &= 0xFFFFFFFFu;
+      // Bytes to 16-bit lanes: 0000abcd -> 00ab00cd -> 0a0b0c0d.
+      lo = (lo | lo << 16) & 0x0000FFFF0000FFFFu;
+      lo = (lo | lo << 8) & 0x00FF00FF00FF00FFu;
+      hi = (hi | hi << 16) & 0x0000FFFF0000FFFFu;
+      hi = (hi | hi << 8) & 0x00FF00FF00FF00FFu;
+      std::memcpy(d + k, &lo, 8);
+      std::memcpy(d + k + 4, &hi, 8);
+    }
   }
-  while (k < limit && s[k] < 0x80) {
-    d[k] = s[k];
-    ++k;
-  }
-  return k;
+  for (; k < run; ++k) d[k] = s[k];
+  return run;
 }
 
 // The column of a Big5 trail byte in its row of 157 (Big5Column), -1 for a
@@ -217,37 +228,68 @@ std::size_t JapaneseStep(const unsigned char *s, std::size_t i, std::size_t n, u
 // characters of a row lie side by side as in the table files.
 inline unsigned PairAt(const unsigned char *p) { return Load16BE(p); }
 
-// The units of the byte pairs met so far that are one character under the
-// mapped coding -> UTF-16 table, indexed by PairAt; 0 for a pair not met
-// yet, for one whose first byte is converted alone, and where the table
-// itself gives 0: the step decides those. Filled by the table way as it
-// meets characters, so that a run of known characters costs one load, one
-// lookup and one store a character, and emptied when another table is
-// mapped. The 128 KB are the process's own; the mapped file stays the only
-// source of the units.
+// The unit of every byte pair that is one character under the mapped
+// coding -> UTF-16 table, indexed by PairAt: each lead byte with each trail
+// byte of its row's cells; 0 elsewhere (a first byte converted alone, a
+// pair outside the cells) and where the table itself gives 0: the step
+// decides those. Built whole by the first conversion after a table is
+// mapped and only read after that, so that conversions in the coding and
+// direction already mapped may run side by side in several threads. The
+// 128 KB are the process's own; the mapped file stays the only source of
+// the units.
 struct PairUnitTable {
-  unsigned changes;  // UnicodeTableChanges when emptied
+  unsigned changes;  // UnicodeTableChanges when built
   int coding;        // 0 before the first table is mapped
   unsigned short unit[65536];
 };
 PairUnitTable UnicodePairs {};
 
-unsigned short *PairsOfMappedTable(int coding) {
+// Whether (lead, trail) lies in the cells the pair table holds for Step.
+template <auto Step>
+bool InCells(unsigned lead, unsigned trail);
+template <>
+bool InCells<EucStep<EucIndex>>(unsigned lead, unsigned trail) {
+  return kPairCells<EucIndex>.row[lead] >= 0 && kPairCells<EucIndex>.cell[trail] >= 0;
+}
+template <>
+bool InCells<EucStep<Big5Index>>(unsigned lead, unsigned trail) {
+  return kPairCells<Big5Index>.row[lead] >= 0 && kPairCells<Big5Index>.cell[trail] >= 0;
+}
+template <>
+bool InCells<JapaneseStep>(unsigned lead, unsigned trail) {
+  return kShiftJIS.row_base[lead] >= 0 && kShiftJIS.cell[trail] >= 0;
+}
+
+// Fills pairs with the unit Step gives each pair of the cells.
+template <auto Step>
+void BuildPairTable(UnitTable table, unsigned short *pairs) {
+  std::memset(pairs, 0, 65536 * sizeof *pairs);
+  for (unsigned lead = 0x80; lead <= 0xFF; ++lead)
+    for (unsigned trail = 0; trail <= 0xFF; ++trail) {
+      if (!InCells<Step>(lead, trail)) continue;
+      const unsigned char pair[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
+      unsigned short u;
+      if (Step(pair, 0, 2, &u, table) == 2) pairs[lead << 8 | trail] = u;
+    }
+}
+
+template <auto Step>
+const unsigned short *PairsOfMappedTable(int coding, UnitTable table) {
   PairUnitTable &pairs = UnicodePairs;
   if (pairs.coding != coding || pairs.changes != UnicodeTableChanges) {
-    std::memset(pairs.unit, 0, sizeof pairs.unit);
+    BuildPairTable<Step>(table, pairs.unit);
     pairs.coding = coding;
     pairs.changes = UnicodeTableChanges;
   }
   return pairs.unit;
 }
 
-// The table way over s[0..n): runs of known characters through the pair
-// table, bytes below 0x80 eight at a time, everything else through Step,
-// which makes the characters it meets known.
+// The table way over s[0..n): runs of characters through the pair table,
+// bytes below 0x80 eight at a time, everything else through Step. Reads
+// the pair table only.
 template <auto Step>
 std::size_t TableToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
-                           std::size_t capacity, UnitTable table, unsigned short *pairs) {
+                           std::size_t capacity, UnitTable table, const unsigned short *pairs) {
   std::size_t i = 0, w = 0;
   while (w < capacity && i < n) {
     if (i + 1 < n && pairs[PairAt(s + i)] != 0) {
@@ -288,7 +330,6 @@ std::size_t TableToUnicode(const unsigned char *s, std::size_t n, unsigned short
     } else {
       unsigned short u;
       const std::size_t k = Step(s, i, n, &u, table);
-      if (k == 2) pairs[PairAt(s + i)] = u;
       d[w++] = u;
       i += k;
     }
@@ -300,27 +341,21 @@ template <auto Step>
 std::size_t MappedTableToUnicode(int coding, const unsigned char *s, std::size_t n,
                                  unsigned short *d, std::size_t capacity) {
   const UnitTable table{UnicodeTableMap.MapView, UnicodeTableMap.MapSize / 2};
-  return TableToUnicode<Step>(s, n, d, capacity, table, PairsOfMappedTable(coding));
+  return TableToUnicode<Step>(s, n, d, capacity, table, PairsOfMappedTable<Step>(coding, table));
 }
 
 // Shift-JIS output: a space behind a unit or byte of 0x81..0x9F or 0xEF
 // and above is written 0xA0.
 constexpr bool TakesSpaceMark(unsigned b) { return (b >= 0x81 && b <= 0x9F) || b >= 0xEF; }
 
-// The table way from Unicode: the units (count of them, or those before the
-// zero unit) into bytes while fewer than size - 2 bytes are written; a
-// double-byte character is never split and may take the output to
-// size - 1. Sets *length and returns the coding mark.
-int TableFromUnicode(int coding, const unsigned short *units, int count, unsigned char *bytes,
-                     int size, int *length) {
-  std::size_t n = 0;
-  if (count >= 0) {
-    n = static_cast<std::size_t>(count);
-  } else {
-    while (units[n] != 0) ++n;
-  }
-  const unsigned char *view = UnicodeTableMap.MapView;
-  const std::size_t entries = UnicodeTableMap.MapSize / 2;
+// The table way from Unicode: units[0..n) into bytes while fewer than
+// size - 2 bytes are written; a double-byte character is never split and
+// may take the output to size - 1. Sets *length and returns the coding
+// mark. (A form without a branch on each unit's kind, the table's entry
+// or the unit itself chosen by a conditional move, measured a quarter
+// slower on real text: the branch is well predicted within runs.)
+int FromUnicodeWithTable(int coding, const unsigned short *units, std::size_t n, unsigned char *bytes,
+                         int size, int *length, UnitTable table) {
   const bool sjis = coding == DBCODE_SHIFTJIS;
   const unsigned high = sjis ? 0x80 : 0xA0;
   const std::size_t limit = size > 2 ? static_cast<std::size_t>(size - 2) : 0;
@@ -336,7 +371,7 @@ int TableFromUnicode(int coding, const unsigned short *units, int count, unsigne
       if (u >= 0x100) {
         // Both bytes are stored; a second byte of 0 is not counted and is
         // overwritten by what follows (at the latest the terminating zero).
-        const unsigned e = u < entries ? LoadEntry(view + 2 * u) : UNICODE_NO_BYTE;
+        const unsigned e = u < table.entries ? LoadEntry(table.view + 2 * u) : UNICODE_NO_BYTE;
         const unsigned char pair[2] = {static_cast<unsigned char>(e), static_cast<unsigned char>(e >> 8)};
         std::memcpy(bytes + w, pair, 2);
         w += (e >> 8) != 0 ? 2 : 1;
@@ -350,6 +385,18 @@ int TableFromUnicode(int coding, const unsigned short *units, int count, unsigne
   }
   *length = static_cast<int>(w);
   return mark;
+}
+
+int TableFromUnicode(int coding, const unsigned short *units, int count, unsigned char *bytes,
+                     int size, int *length) {
+  std::size_t n = 0;
+  if (count >= 0) {
+    n = static_cast<std::size_t>(count);
+  } else {
+    while (units[n] != 0) ++n;
+  }
+  const UnitTable table{UnicodeTableMap.MapView, UnicodeTableMap.MapSize / 2};
+  return FromUnicodeWithTable(coding, units, n, bytes, size, length, table);
 }
 
 // The platform's conversion into at most size bytes; a negative count
@@ -375,6 +422,31 @@ void MarkSpacesAfterLeads(unsigned char *bytes, int length) {
 }
 
 }  // namespace
+
+void BuildPairUnits(int coding, const unsigned char *view, std::size_t entries, unsigned short *pairs) {
+  const UnitTable table{view, entries};
+  if (coding == DBCODE_EUCJIS || coding == DBCODE_SHIFTJIS)
+    BuildPairTable<JapaneseStep>(table, pairs);
+  else if (coding == DBCODE_BIG5)
+    BuildPairTable<EucStep<Big5Index>>(table, pairs);
+  else
+    BuildPairTable<EucStep<EucIndex>>(table, pairs);
+}
+
+std::size_t ToUnicodeWithTable(int coding, const unsigned char *s, std::size_t n, unsigned short *d,
+                               std::size_t capacity, const unsigned char *view, std::size_t entries,
+                               const unsigned short *pairs) {
+  const UnitTable table{view, entries};
+  if (coding == DBCODE_EUCJIS || coding == DBCODE_SHIFTJIS)
+    return TableToUnicode<JapaneseStep>(s, n, d, capacity, table, pairs);
+  if (coding == DBCODE_BIG5) return TableToUnicode<EucStep<Big5Index>>(s, n, d, capacity, table, pairs);
+  return TableToUnicode<EucStep<EucIndex>>(s, n, d, capacity, table, pairs);
+}
+
+int FromUnicodeWithTable(int coding, const unsigned short *units, std::size_t n, unsigned char *bytes,
+                         int size, int *length, const unsigned char *view, std::size_t entries) {
+  return FromUnicodeWithTable(coding, units, n, bytes, size, length, UnitTable{view, entries});
+}
 
 int Conv_UseUnicodeTable(const unsigned short *units, int count) {
   bool wide = false;

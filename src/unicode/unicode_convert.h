@@ -1,7 +1,28 @@
 // Conversion between the double-byte codings and UTF-16.
 #pragma once
 
+#include <cstddef>
+
 namespace qz {
+
+// The table loops on explicit tables, for the conversion API and the tests.
+// view holds entries little-endian 16-bit entries of a table file (coding
+// -> UTF-16 or UTF-16 -> coding); pairs is 65536 units.
+//
+// BuildPairUnits fills pairs for a coding -> UTF-16 table: the unit of
+// every byte pair of the coding's cells (first byte * 256 + second byte),
+// 0 elsewhere. ToUnicodeWithTable converts s[0..n) (EUC-JIS in its
+// Shift-JIS form) into at most capacity units and returns how many, as
+// DBCS2Unicode's table way does. FromUnicodeWithTable converts units[0..n)
+// as Unicode2DBCS's table way does: the text into bytes (which holds size
+// bytes), its length into *length; returns the coding mark. Neither keeps
+// any state.
+void BuildPairUnits(int coding, const unsigned char *view, std::size_t entries, unsigned short *pairs);
+std::size_t ToUnicodeWithTable(int coding, const unsigned char *s, std::size_t n, unsigned short *d,
+                               std::size_t capacity, const unsigned char *view, std::size_t entries,
+                               const unsigned short *pairs);
+int FromUnicodeWithTable(int coding, const unsigned short *units, std::size_t n, unsigned char *bytes,
+                         int size, int *length, const unsigned char *view, std::size_t entries);
 
 // 1 when the units are to go the table way, 0 when through the process's
 // ANSI code page: 0 exactly when no unit is above U+21FF and at least one

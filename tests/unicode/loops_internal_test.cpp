@@ -1,0 +1,167 @@
+// The table loops of DBCS2Unicode and Unicode2DBCS against the loops they
+// replaced (previous_loops.h, kept word for word), over real text and
+// random bytes and units, at every alignment of the source, from many
+// starting points and with output room from none to plenty. The whole
+// output buffer is compared, so a unit or byte written past the result
+// counts as a difference.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "previous_loops.h"
+#include "qzdbcs32.h"
+#include "unicode/unicode_convert.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using Units = std::vector<unsigned short>;
+
+struct Coding {
+  int id;
+  const char *name;  // of the real text file
+  const char *to_unicode;
+  const char *from_unicode;
+};
+const Coding kCodings[] = {
+    {DBCODE_GB, "gb", "QZGB2UC.TAB", "QZUC2GB.TAB"},
+    {DBCODE_BIG5, "big5", "QZB52UC.TAB", "QZUC2B5.TAB"},
+    {DBCODE_SHIFTJIS, "sjis", "QZJS2UC.TAB", "QZUC2JS.TAB"},
+    {DBCODE_KS, "ks", "QZKS2UC.TAB", "QZUC2KS.TAB"},
+};
+
+Bytes ReadBytes(const std::string &path) {
+  Bytes b;
+  if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+    unsigned char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  return b;
+}
+
+// The texts of a coding: real text, random bytes with many high ones, and
+// random lead bytes with any second byte.
+std::vector<Bytes> Texts(const Coding &c, std::mt19937 &rng) {
+  std::vector<Bytes> texts;
+  Bytes real = ReadBytes(std::string(QZ_TEST_TEXT_DIR) + "/" + c.name + ".txt");
+  if (real.size() > (48u << 10)) real.resize(48u << 10);
+  texts.push_back(real);
+  Bytes random(8192), leads(8192);
+  for (auto &b : random) b = static_cast<unsigned char>(rng() % 3 == 0 ? rng() % 0x80 : 0x80 + rng() % 0x80);
+  for (std::size_t i = 0; i < leads.size(); ++i)
+    leads[i] = static_cast<unsigned char>(i % 2 == 0 ? 0x81 + rng() % 0x7F : rng() % 0x100);
+  texts.push_back(random);
+  texts.push_back(leads);
+  return texts;
+}
+
+// The old loop through its own pair table, filled as it meets characters
+// and kept across calls, as the library kept it.
+std::size_t OldToUnicode(int coding, const unsigned char *s, std::size_t n, unsigned short *d,
+                         std::size_t capacity, const Bytes &table, unsigned short *pairs) {
+  const qz_previous::UnitTable t{table.data(), table.size() / 2};
+  using namespace qz_previous;
+  if (coding == DBCODE_SHIFTJIS) return TableToUnicode<JapaneseStep>(s, n, d, capacity, t, pairs);
+  if (coding == DBCODE_BIG5) return TableToUnicode<EucStep<Big5Index>>(s, n, d, capacity, t, pairs);
+  return TableToUnicode<EucStep<EucIndex>>(s, n, d, capacity, t, pairs);
+}
+
+TEST(TableLoops, ToUnicodeAsBefore) {
+  std::mt19937 rng(14);
+  for (const Coding &c : kCodings) {
+    const Bytes table = ReadBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.to_unicode);
+    ASSERT_GT(table.size(), 10000u) << c.to_unicode;
+    Units pairs(65536), old_pairs(65536, 0);
+    qz::BuildPairUnits(c.id, table.data(), table.size() / 2, pairs.data());
+    const auto texts = Texts(c, rng);
+    ASSERT_GT(texts[0].size(), 4096u) << "no real text for " << c.name;
+    int cases = 0, differ = 0;
+    for (const Bytes &text : texts) {
+      for (std::size_t align = 0; align < 16; ++align) {
+        Bytes buffer(align + text.size() + 16, 0xEE);
+        std::copy(text.begin(), text.end(), buffer.begin() + static_cast<std::ptrdiff_t>(align));
+        const unsigned char *s = buffer.data() + align;
+        for (int k = 0; k < 40; ++k) {
+          const std::size_t from = rng() % 64;
+          std::size_t n = k == 0 ? text.size() - from : rng() % (k < 20 ? 64 : 4096);
+          if (from + n > text.size()) n = text.size() - from;
+          const std::size_t capacity = k % 4 == 0 ? n : k % 4 == 1 ? rng() % (n + 2) : rng() % 20;
+          Units mine(capacity + 8, 0xAAAA), theirs(capacity + 8, 0xAAAA);
+          const std::size_t a = qz::ToUnicodeWithTable(c.id, s + from, n, mine.data(), capacity,
+                                                       table.data(), table.size() / 2, pairs.data());
+          const std::size_t b = OldToUnicode(c.id, s + from, n, theirs.data(), capacity, table, old_pairs.data());
+          ++cases;
+          if (a != b || mine != theirs) {
+            if (++differ <= 5)
+              ADD_FAILURE() << c.name << ": align " << align << " from " << from << " n " << n
+                            << " capacity " << capacity << ": " << a << " units against " << b;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(differ, 0) << c.name << ": " << differ << " of " << cases << " cases differ";
+  }
+}
+
+TEST(TableLoops, FromUnicodeAsBefore) {
+  std::mt19937 rng(19);
+  for (const Coding &c : kCodings) {
+    const Bytes to = ReadBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.to_unicode);
+    const Bytes table = ReadBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.from_unicode);
+    ASSERT_GT(table.size(), 100000u) << c.from_unicode;
+    Units pairs(65536);
+    qz::BuildPairUnits(c.id, to.data(), to.size() / 2, pairs.data());
+    // Real text as units, and random units of every kind.
+    std::vector<Units> texts;
+    for (const Bytes &text : Texts(c, rng)) {
+      Units u(text.size() + 1);
+      u.resize(qz::ToUnicodeWithTable(c.id, text.data(), text.size(), u.data(), text.size(), to.data(),
+                                      to.size() / 2, pairs.data()));
+      texts.push_back(u);
+    }
+    Units random(8192);
+    for (auto &u : random) {
+      const unsigned kind = rng() % 4;
+      u = static_cast<unsigned short>(kind == 0   ? rng() % 0x80
+                                      : kind == 1 ? 0x80 + rng() % 0x80
+                                      : kind == 2 ? 0x4E00 + rng() % 0x5200
+                                                  : rng() % 0x10000);
+      if (rng() % 16 == 0) u = 0x20;
+    }
+    texts.push_back(random);
+    int cases = 0, differ = 0;
+    for (const Units &text : texts) {
+      for (std::size_t align = 0; align < 8; ++align) {
+        Units buffer(align + text.size() + 8, 0x41);
+        std::copy(text.begin(), text.end(), buffer.begin() + static_cast<std::ptrdiff_t>(align));
+        const unsigned short *u = buffer.data() + align;
+        for (int k = 0; k < 40; ++k) {
+          const std::size_t from = rng() % 64;
+          std::size_t n = k == 0 ? text.size() - from : rng() % (k < 20 ? 64 : 4096);
+          if (from + n > text.size()) n = text.size() - from;
+          const int size = static_cast<int>(k % 3 == 0 ? 2 * n + 3 : k % 3 == 1 ? rng() % (2 * n + 4) : rng() % 12);
+          Bytes mine(static_cast<std::size_t>(size) + 3, 0xEE), theirs(static_cast<std::size_t>(size) + 3, 0xEE);
+          int la = -1, lb = -1;
+          const int ma = qz::FromUnicodeWithTable(c.id, u + from, n, mine.data(), size, &la, table.data(),
+                                                  table.size() / 2);
+          const int mb = qz_previous::TableFromUnicode(c.id, u + from, static_cast<int>(n), theirs.data(), size,
+                                                       &lb, table.data(), table.size() / 2);
+          ++cases;
+          if (ma != mb || la != lb || mine != theirs) {
+            if (++differ <= 5)
+              ADD_FAILURE() << c.name << ": align " << align << " from " << from << " n " << n << " size "
+                            << size << ": length " << la << " against " << lb;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(differ, 0) << c.name << ": " << differ << " of " << cases << " cases differ";
+  }
+}
+
+}  // namespace

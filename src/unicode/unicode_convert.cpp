@@ -21,9 +21,25 @@
 #include <cstring>
 
 #include "core/codespace.h"
+#include "core/cpu_vectors.h"
 #include "platform/platform.h"
 #include "qzdbcs32.h"
 #include "unicode/unicode_table.h"
+
+// On x86 (64- and 32-bit) the table way to UTF-16 has a 64-byte block
+// loop built for SSE2 whatever the compiler's baseline, used when the CPU
+// has it.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QZ_UNICODE_X86 1
+// The block loop aligns the stack for its spills itself: 32-bit Windows
+// callers guarantee only 4 bytes.
+#if defined(__i386__)
+#define QZ_UNICODE_SSE2 __attribute__((target("sse2"), force_align_arg_pointer))
+#else
+#define QZ_UNICODE_SSE2 __attribute__((target("sse2")))
+#endif
+#endif
 
 namespace qz {
 
@@ -228,19 +244,16 @@ std::size_t JapaneseStep(const unsigned char *s, std::size_t i, std::size_t n, u
 // characters of a row lie side by side as in the table files.
 inline unsigned PairAt(const unsigned char *p) { return Load16BE(p); }
 
-// The unit of every byte pair that is one character under the mapped
-// coding -> UTF-16 table, indexed by PairAt: each lead byte with each trail
-// byte of its row's cells; 0 elsewhere (a first byte converted alone, a
-// pair outside the cells) and where the table itself gives 0: the step
-// decides those. Built whole by the first conversion after a table is
-// mapped and only read after that, so that conversions in the coding and
-// direction already mapped may run side by side in several threads. The
-// 128 KB are the process's own; the mapped file stays the only source of
-// the units.
+// The units of the byte pairs under the mapped coding -> UTF-16 table
+// (UnicodePairUnits, unicode_convert.h). Built whole by the first
+// conversion after a table is mapped and only read after that, so that
+// conversions in the coding and direction already mapped may run side by
+// side in several threads. The 256 KB are the process's own; the mapped
+// file stays the only source of the units.
 struct PairUnitTable {
   unsigned changes;  // UnicodeTableChanges when built
   int coding;        // 0 before the first table is mapped
-  unsigned short unit[65536];
+  UnicodePairUnits units;
 };
 PairUnitTable UnicodePairs {};
 
@@ -260,38 +273,61 @@ bool InCells<JapaneseStep>(unsigned lead, unsigned trail) {
   return kShiftJIS.row_base[lead] >= 0 && kShiftJIS.cell[trail] >= 0;
 }
 
-// Fills pairs with the unit Step gives each pair of the cells.
+// Whether Step may take the byte after b with it: 0xA1 and above for the
+// EUC form, the Shift-JIS lead bytes (which take it only when it is a
+// trail byte).
 template <auto Step>
-void BuildPairTable(UnitTable table, unsigned short *pairs) {
-  std::memset(pairs, 0, 65536 * sizeof *pairs);
-  for (unsigned lead = 0x80; lead <= 0xFF; ++lead)
-    for (unsigned trail = 0; trail <= 0xFF; ++trail) {
-      if (!InCells<Step>(lead, trail)) continue;
-      const unsigned char pair[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
+bool MayLead(unsigned b) {
+  if constexpr (Step == JapaneseStep) return kShiftJIS.row_base[b] >= 0;
+  return b >= 0xA1;
+}
+
+// Fills units with what Step gives each byte pair.
+template <auto Step>
+void BuildPairTable(UnitTable table, UnicodePairUnits *units) {
+  std::memset(units->pair, 0, sizeof units->pair);
+  units->zero_from = 0x100;
+  for (unsigned first = 0; first <= 0xFF; ++first) {
+    if (!MayLead<Step>(first)) {
+      // A character alone, whatever follows it.
+      const unsigned char one[1] = {static_cast<unsigned char>(first)};
       unsigned short u;
-      if (Step(pair, 0, 2, &u, table) == 2) pairs[lead << 8 | trail] = u;
+      Step(one, 0, 1, &u, table);
+      for (unsigned second = 0; second <= 0xFF; ++second) units->start[first | second << 8] = u;
+      continue;
     }
+    for (unsigned second = 0; second <= 0xFF; ++second) {
+      const unsigned char two[2] = {static_cast<unsigned char>(first), static_cast<unsigned char>(second)};
+      unsigned short u;
+      const bool paired = Step(two, 0, 2, &u, table) == 2;
+      if (paired && InCells<Step>(first, second)) units->pair[first << 8 | second] = u;
+      units->start[first | second << 8] = paired ? u : 0;
+      if (paired && u == 0 && first < units->zero_from) units->zero_from = first;
+    }
+  }
 }
 
 template <auto Step>
-const unsigned short *PairsOfMappedTable(int coding, UnitTable table) {
+const UnicodePairUnits &PairsOfMappedTable(int coding, UnitTable table) {
   PairUnitTable &pairs = UnicodePairs;
   if (pairs.coding != coding || pairs.changes != UnicodeTableChanges) {
-    BuildPairTable<Step>(table, pairs.unit);
+    BuildPairTable<Step>(table, &pairs.units);
     pairs.coding = coding;
     pairs.changes = UnicodeTableChanges;
   }
-  return pairs.unit;
+  return pairs.units;
 }
 
-// The table way over s[0..n): runs of characters through the pair table,
-// bytes below 0x80 eight at a time, everything else through Step. Reads
-// the pair table only.
+// The table way over s[0..n) from *at, *written until the source reaches
+// until (a character may take it past): runs of characters through the pair
+// table, bytes below 0x80 eight at a time, everything else through Step.
+// Reads the pair table only.
 template <auto Step>
-std::size_t TableToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
-                           std::size_t capacity, UnitTable table, const unsigned short *pairs) {
-  std::size_t i = 0, w = 0;
-  while (w < capacity && i < n) {
+void ScalarToUnicode(const unsigned char *s, std::size_t n, std::size_t until, unsigned short *d,
+                     std::size_t capacity, UnitTable table, const unsigned short *pairs,
+                     std::size_t *at, std::size_t *written) {
+  std::size_t i = *at, w = *written;
+  while (w < capacity && i < until) {
     if (i + 1 < n && pairs[PairAt(s + i)] != 0) {
       for (;;) {
         // A run of double-byte characters: as many as the source holds
@@ -334,6 +370,137 @@ std::size_t TableToUnicode(const unsigned char *s, std::size_t n, unsigned short
       i += k;
     }
   }
+  *at = i;
+  *written = w;
+}
+
+// Whether Step reads the Shift-JIS form (a lead byte takes the next byte
+// only when that is a trail byte) rather than the EUC form (a byte of
+// 0xA1 or more always takes the next byte).
+template <auto Step>
+constexpr bool kShiftJISForm = false;
+template <>
+constexpr bool kShiftJISForm<JapaneseStep> = true;
+
+#ifdef QZ_UNICODE_X86
+// The trails of 64 bytes from a character start whose lead bytes are the
+// bits of leads, and the leads that start a character: in a run of lead
+// bytes every other one is a trail, counted from the run's first byte,
+// and the byte after a run of odd length is one. A subtraction finds the
+// runs that start on odd bits, as JSON parsers find escaped characters.
+struct LeadsAndTrails {
+  std::uint64_t starting_leads, trails;
+};
+inline LeadsAndTrails SplitLeads(std::uint64_t leads) {
+  constexpr std::uint64_t kOdd = 0xAAAAAAAAAAAAAAAAu;
+  const std::uint64_t code = ((leads << 1 | kOdd) - leads) ^ kOdd;
+  return {code & leads, code ^ leads};
+}
+
+// The table way over 64-byte blocks from i, w while 65 bytes of source
+// (a lead in the last place takes the byte after the block) and 64 units
+// of room are left: the bytes classed sixteen at a time, the character
+// starts found from the lead bytes (SplitLeads), then each character's
+// unit from its first two bytes (UnicodePairUnits::start), no branch on
+// its kind. A block of bytes that are their own units is widened whole.
+// Stops before a block with a Shift-JIS lead byte that is a character
+// alone (no trail after it) or a byte from UnicodePairUnits::zero_from up:
+// the scalar loop takes those. Returns where it stopped.
+struct Progress {
+  std::size_t i, w;
+};
+template <auto Step>
+QZ_UNICODE_SSE2 Progress VectorToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
+                                         std::size_t capacity, const UnicodePairUnits &units,
+                                         std::size_t i, std::size_t w) {
+  const unsigned short *const start_units = units.start;
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i zero = _mm_setzero_si128();
+  // Bytes from zero_from up (as signed numbers less 0x80, above this) send
+  // the block to the scalar loop; 0x100 sends none.
+  const bool check_zero = units.zero_from < 0x100;
+  const __m128i below_zero_from = _mm_set1_epi8(static_cast<char>((units.zero_from - 1) ^ 0x80));
+  while (n - i >= 65 && capacity - w >= 64) {
+    const unsigned char *p = s + i;
+    unsigned short *q = d + w;
+    __m128i v[4];
+    std::uint64_t leads = 0, high = 0, trail_ok = ~std::uint64_t{0};
+    int zero_lead = 0;
+    for (int k = 0; k < 4; ++k) {
+      v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+      // Bytes as signed numbers less 0x80: 0x80..0xFF are 0..127.
+      const __m128i x = _mm_xor_si128(v[k], flip);
+      __m128i lead;
+      if constexpr (kShiftJISForm<Step>) {
+        // 0x81..0x9F and 0xE0..0xFC.
+        lead = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(x, zero), _mm_cmpgt_epi8(_mm_set1_epi8(0x20), x)),
+                            _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(0x5F)),
+                                          _mm_cmpgt_epi8(_mm_set1_epi8(0x7D), x)));
+        // Trails 0x40..0x7E and 0x80..0xFC.
+        const __m128i trail = _mm_andnot_si128(
+            _mm_cmpeq_epi8(v[k], _mm_set1_epi8(0x7F)),
+            _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(-65)), _mm_cmpgt_epi8(_mm_set1_epi8(0x7D), x)));
+        const auto t = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(trail)));
+        trail_ok &= ~(std::uint64_t{0xFFFF} << (16 * k)) | t << (16 * k);
+      } else {
+        lead = _mm_cmpgt_epi8(x, _mm_set1_epi8(0x20));  // 0xA1..0xFF
+      }
+      leads |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lead))) << (16 * k);
+      if (check_zero) zero_lead |= _mm_movemask_epi8(_mm_cmpgt_epi8(x, below_zero_from));
+      high |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v[k]))) << (16 * k);
+    }
+    // Every byte its own unit: widened whole.
+    if (kShiftJISForm<Step> ? high == 0 : leads == 0) {
+      for (int k = 0; k < 4; ++k) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(q + 16 * k), _mm_unpacklo_epi8(v[k], zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(q + 16 * k + 8), _mm_unpackhi_epi8(v[k], zero));
+      }
+      i += 64;
+      w += 64;
+      continue;
+    }
+    if (zero_lead != 0) break;
+    const LeadsAndTrails split = SplitLeads(leads);
+    const unsigned carry = static_cast<unsigned>(split.starting_leads >> 63);
+    if constexpr (kShiftJISForm<Step>) {
+      // A lead before a byte that is no trail is a character alone.
+      if ((split.starting_leads << 1 & ~trail_ok) != 0) break;
+      if (carry != 0 && !IsSjisTrail(p[64])) break;
+    }
+    std::uint64_t starts = ~split.trails;
+    std::size_t k = 0;
+    while (starts != 0) {
+      const auto j = static_cast<unsigned>(std::countr_zero(starts));
+      starts &= starts - 1;
+      q[k++] = start_units[Load16LE(p + j)];
+    }
+    i += 64 + carry;
+    w += k;
+  }
+  return {i, w};
+}
+#endif
+
+// The table way over s[0..n): 64-byte blocks where the CPU has SSE2, the
+// scalar loop for the rest (the next 64 bytes when a block was refused).
+template <auto Step>
+std::size_t TableToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
+                           std::size_t capacity, UnitTable table, const UnicodePairUnits &units) {
+  const unsigned short *const pairs = units.pair;
+  std::size_t i = 0, w = 0;
+#ifdef QZ_UNICODE_X86
+  if (n >= 65 && capacity >= 64 && CpuVectorLevel() >= 1) {
+    while (w < capacity && i < n) {
+      const Progress done = VectorToUnicode<Step>(s, n, d, capacity, units, i, w);
+      const bool moved = done.i != i;
+      i = done.i;
+      w = done.w;
+      if (n - i < 65 || capacity - w < 64) break;
+      if (!moved) ScalarToUnicode<Step>(s, n, i + 64 < n ? i + 64 : n, d, capacity, table, pairs, &i, &w);
+    }
+  }
+#endif
+  ScalarToUnicode<Step>(s, n, n, d, capacity, table, pairs, &i, &w);
   return w;
 }
 
@@ -423,24 +590,24 @@ void MarkSpacesAfterLeads(unsigned char *bytes, int length) {
 
 }  // namespace
 
-void BuildPairUnits(int coding, const unsigned char *view, std::size_t entries, unsigned short *pairs) {
+void BuildPairUnits(int coding, const unsigned char *view, std::size_t entries, UnicodePairUnits *units) {
   const UnitTable table{view, entries};
   if (coding == DBCODE_EUCJIS || coding == DBCODE_SHIFTJIS)
-    BuildPairTable<JapaneseStep>(table, pairs);
+    BuildPairTable<JapaneseStep>(table, units);
   else if (coding == DBCODE_BIG5)
-    BuildPairTable<EucStep<Big5Index>>(table, pairs);
+    BuildPairTable<EucStep<Big5Index>>(table, units);
   else
-    BuildPairTable<EucStep<EucIndex>>(table, pairs);
+    BuildPairTable<EucStep<EucIndex>>(table, units);
 }
 
 std::size_t ToUnicodeWithTable(int coding, const unsigned char *s, std::size_t n, unsigned short *d,
                                std::size_t capacity, const unsigned char *view, std::size_t entries,
-                               const unsigned short *pairs) {
+                               const UnicodePairUnits &units) {
   const UnitTable table{view, entries};
   if (coding == DBCODE_EUCJIS || coding == DBCODE_SHIFTJIS)
-    return TableToUnicode<JapaneseStep>(s, n, d, capacity, table, pairs);
-  if (coding == DBCODE_BIG5) return TableToUnicode<EucStep<Big5Index>>(s, n, d, capacity, table, pairs);
-  return TableToUnicode<EucStep<EucIndex>>(s, n, d, capacity, table, pairs);
+    return TableToUnicode<JapaneseStep>(s, n, d, capacity, table, units);
+  if (coding == DBCODE_BIG5) return TableToUnicode<EucStep<Big5Index>>(s, n, d, capacity, table, units);
+  return TableToUnicode<EucStep<EucIndex>>(s, n, d, capacity, table, units);
 }
 
 int FromUnicodeWithTable(int coding, const unsigned short *units, std::size_t n, unsigned char *bytes,

@@ -7,20 +7,36 @@ namespace qz {
 
 // The table loops on explicit tables, for the conversion API and the tests.
 // view holds entries little-endian 16-bit entries of a table file (coding
-// -> UTF-16 or UTF-16 -> coding); pairs is 65536 units.
+// -> UTF-16 or UTF-16 -> coding).
 //
-// BuildPairUnits fills pairs for a coding -> UTF-16 table: the unit of
-// every byte pair of the coding's cells (first byte * 256 + second byte),
-// 0 elsewhere. ToUnicodeWithTable converts s[0..n) (EUC-JIS in its
-// Shift-JIS form) into at most capacity units and returns how many, as
-// DBCS2Unicode's table way does. FromUnicodeWithTable converts units[0..n)
+// What the way to UTF-16 derives from a coding -> UTF-16 table, so that a
+// character costs one lookup.
+struct UnicodePairUnits {
+  // [first * 256 + second]: the unit of each pair of the coding's cells;
+  // 0 elsewhere (a first byte converted alone, a pair outside the cells)
+  // and where the table gives 0.
+  unsigned short pair[65536];
+  // [first + second * 256]: the unit of the character that starts with
+  // these two bytes (a byte converted alone whatever follows it included);
+  // 0 for a Shift-JIS lead byte whose second byte is no trail.
+  unsigned short start[65536];
+  // The smallest first byte of a character of two bytes whose unit is 0
+  // (a table with such entries, or the bytes past its end), 0x100 when
+  // none: the block loop leaves text with such bytes to the scalar loop.
+  unsigned zero_from;
+};
+
+// BuildPairUnits fills units for a coding -> UTF-16 table.
+// ToUnicodeWithTable converts s[0..n) (EUC-JIS in its Shift-JIS form)
+// into at most capacity units and returns how many, as DBCS2Unicode's
+// table way does. FromUnicodeWithTable converts units[0..n)
 // as Unicode2DBCS's table way does: the text into bytes (which holds size
 // bytes), its length into *length; returns the coding mark. Neither keeps
 // any state.
-void BuildPairUnits(int coding, const unsigned char *view, std::size_t entries, unsigned short *pairs);
+void BuildPairUnits(int coding, const unsigned char *view, std::size_t entries, UnicodePairUnits *units);
 std::size_t ToUnicodeWithTable(int coding, const unsigned char *s, std::size_t n, unsigned short *d,
                                std::size_t capacity, const unsigned char *view, std::size_t entries,
-                               const unsigned short *pairs);
+                               const UnicodePairUnits &units);
 int FromUnicodeWithTable(int coding, const unsigned short *units, std::size_t n, unsigned char *bytes,
                          int size, int *length, const unsigned char *view, std::size_t entries);
 

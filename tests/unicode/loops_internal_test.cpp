@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -76,8 +77,12 @@ TEST(TableLoops, ToUnicodeAsBefore) {
   for (const Coding &c : kCodings) {
     const Bytes table = ReadBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.to_unicode);
     ASSERT_GT(table.size(), 10000u) << c.to_unicode;
-    Units pairs(65536), old_pairs(65536, 0);
-    qz::BuildPairUnits(c.id, table.data(), table.size() / 2, pairs.data());
+    auto pairs = std::make_unique<qz::UnicodePairUnits>();
+    Units old_pairs(65536, 0);
+    qz::BuildPairUnits(c.id, table.data(), table.size() / 2, pairs.get());
+    // Only the table file's trailer, read as the units of lead 0xFF, gives
+    // a unit of 0.
+    EXPECT_GE(pairs->zero_from, 0xFFu) << c.name;
     const auto texts = Texts(c, rng);
     ASSERT_GT(texts[0].size(), 4096u) << "no real text for " << c.name;
     int cases = 0, differ = 0;
@@ -93,7 +98,7 @@ TEST(TableLoops, ToUnicodeAsBefore) {
           const std::size_t capacity = k % 4 == 0 ? n : k % 4 == 1 ? rng() % (n + 2) : rng() % 20;
           Units mine(capacity + 8, 0xAAAA), theirs(capacity + 8, 0xAAAA);
           const std::size_t a = qz::ToUnicodeWithTable(c.id, s + from, n, mine.data(), capacity,
-                                                       table.data(), table.size() / 2, pairs.data());
+                                                       table.data(), table.size() / 2, *pairs);
           const std::size_t b = OldToUnicode(c.id, s + from, n, theirs.data(), capacity, table, old_pairs.data());
           ++cases;
           if (a != b || mine != theirs) {
@@ -114,14 +119,14 @@ TEST(TableLoops, FromUnicodeAsBefore) {
     const Bytes to = ReadBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.to_unicode);
     const Bytes table = ReadBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.from_unicode);
     ASSERT_GT(table.size(), 100000u) << c.from_unicode;
-    Units pairs(65536);
-    qz::BuildPairUnits(c.id, to.data(), to.size() / 2, pairs.data());
+    auto pairs = std::make_unique<qz::UnicodePairUnits>();
+    qz::BuildPairUnits(c.id, to.data(), to.size() / 2, pairs.get());
     // Real text as units, and random units of every kind.
     std::vector<Units> texts;
     for (const Bytes &text : Texts(c, rng)) {
       Units u(text.size() + 1);
       u.resize(qz::ToUnicodeWithTable(c.id, text.data(), text.size(), u.data(), text.size(), to.data(),
-                                      to.size() / 2, pairs.data()));
+                                      to.size() / 2, *pairs));
       texts.push_back(u);
     }
     Units random(8192);

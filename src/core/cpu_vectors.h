@@ -1,0 +1,20 @@
+// Which vector loops this CPU can run, found once at run time: the x86
+// loops are built for SSE2 and AVX2 whatever the compiler's baseline (the
+// 32-bit DLL's is below SSE2) and chosen by this.
+#pragma once
+
+namespace qz {
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+// 0 none, 1 SSE2, 2 AVX2 as well.
+inline int CpuVectorLevel() {
+  static const int level = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") != 0) return 2;
+    return __builtin_cpu_supports("sse2") != 0 ? 1 : 0;
+  }();
+  return level;
+}
+#endif
+
+}  // namespace qz

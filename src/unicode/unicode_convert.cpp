@@ -515,6 +515,33 @@ std::size_t MappedTableToUnicode(int coding, const unsigned char *s, std::size_t
 // and above is written 0xA0.
 constexpr bool TakesSpaceMark(unsigned b) { return (b >= 0x81 && b <= 0x9F) || b >= 0xEF; }
 
+// Copies the units below 0x80 at units[0..n) as bytes, eight a turn
+// while eight are left and all eight are below 0x80; returns how many and
+// adds them to *w. Each eight go in two 32-bit stores, narrowed in 64-bit
+// words.
+std::size_t AsciiUnitsToBytes(const unsigned short *units, std::size_t n, unsigned char *bytes,
+                              std::size_t *w) {
+  std::size_t k = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; n - k >= 8; k += 8) {
+      std::uint64_t lo, hi;
+      std::memcpy(&lo, units + k, 8);
+      std::memcpy(&hi, units + k + 4, 8);
+      if (((lo | hi) & 0xFF80FF80FF80FF80u) != 0) break;
+      // 0a0b0c0d -> 00ab00cd -> 0000abcd.
+      lo = (lo | lo >> 8) & 0x0000FFFF0000FFFFu;
+      lo = (lo | lo >> 16) & 0xFFFFFFFFu;
+      hi = (hi | hi >> 8) & 0x0000FFFF0000FFFFu;
+      hi = (hi | hi >> 16) & 0xFFFFFFFFu;
+      const auto a = static_cast<std::uint32_t>(lo), b = static_cast<std::uint32_t>(hi);
+      std::memcpy(bytes + k, &a, 4);
+      std::memcpy(bytes + k + 4, &b, 4);
+    }
+  }
+  *w += k;
+  return k;
+}
+
 // The table way from Unicode: units[0..n) into bytes while fewer than
 // size - 2 bytes are written; a double-byte character is never split and
 // may take the output to size - 1. Sets *length and returns the coding
@@ -534,7 +561,14 @@ int FromUnicodeWithTable(int coding, const unsigned short *units, std::size_t n,
     const std::size_t room = (limit - w - 1) / 2 + 1;
     const std::size_t stop = n - i < room ? n : i + room;
     for (; i < stop; ++i) {
-      const unsigned u = units[i];
+      unsigned u = units[i];
+      if (u < 0x80 && stop - i >= 8 && !(sjis && u == 0x20 && i > 0 && TakesSpaceMark(units[i - 1]))) {
+        // Units below 0x80 eight at a time (a space among them follows
+        // one below 0x80 and keeps its byte).
+        i += AsciiUnitsToBytes(units + i, stop - i, bytes + w, &w);
+        if (i == stop) break;
+        u = units[i];
+      }
       if (u >= 0x100) {
         // Both bytes are stored; a second byte of 0 is not counted and is
         // overwritten by what follows (at the latest the terminating zero).

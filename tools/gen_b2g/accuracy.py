@@ -203,9 +203,11 @@ def report(title, scores, errors):
               (lib_err, first_err, 100.0 * (first_err - lib_err) / max(1, first_err),
                total.total - total.n["s2tw"]))
     if errors:
-        print("most frequent errors of the library (text, right form, library's form: count):")
-        print("  " + "; ".join("%s %s>%s %.0f" % (ctx, want, got, n)
-                               for (ctx, want, got), n in total.errors.most_common(errors)))
+        print("most frequent errors of the library (text, right form > library's form, weight):")
+        for source, sc in list(scores.items()) + ([("all", total)] if len(scores) > 1 else []):
+            print("  %s: %s" % (source, "; ".join(
+                "%s %s>%s %.0f" % (ctx.strip(), want, got, n)
+                for (ctx, want, got), n in sc.errors.most_common(errors))))
     print()
     return total
 
@@ -268,7 +270,8 @@ def main():
                 r = convert_with(library, table, [gb_text(s) for s, _, _ in pairs], tmp)
                 results[source] = (r["codes"], r["first"])
             measure(by_source, results, ambiguous, scores)
-        order = [s for s in ("firefox", "thunderbird", "libreoffice", "libchewing", "fortunes-zh")
+        order = [s for s in ("firefox", "thunderbird", "libreoffice", "libreoffice-help",
+                                  "libchewing", "fortunes-zh")
                  if s in scores]
         report("human-written zh-TW text, %s:" % (
             "with table %s" % args.table if args.table else

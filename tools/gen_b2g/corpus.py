@@ -39,7 +39,18 @@ PACKAGES = [
     ("thunderbird-l10n-zh-tw", "1:153.9.0esr-1~deb12u1", "MPL-2.0"),
     ("libreoffice-l10n-zh-tw", "4:7.4.7-1+deb12u14", "MPL-2.0"),
     ("libchewing3-data", "0.5.1-5", "LGPL-2.1"),
+    ("libreoffice-help-zh-tw", "4:7.4.7-1+deb12u14", "MPL-2.0"),
 ]
+# Measured, never learnt from: human text of another kind (help pages) that
+# the table has not seen at all. Its lines come after all training text, so
+# that leaving it out changes nothing else.
+EVALUATION_ONLY = {"libreoffice-help"}
+SOURCE_NAMES = {
+    "firefox-esr-l10n-zh-tw": "firefox",
+    "thunderbird-l10n-zh-tw": "thunderbird",
+    "libreoffice-l10n-zh-tw": "libreoffice",
+    "libreoffice-help-zh-tw": "libreoffice-help",
+}
 FORTUNES = "/usr/share/games/fortunes/chinese.u8"
 FORTUNES_PACKAGE = ("fortunes-zh", "2.98", "GPL-3.0+ (the package; the classical poems it quotes are old enough to be in the public domain)")
 CHEWING_BUCKETS = 64
@@ -103,7 +114,8 @@ def installed_version(name):
 
 def digest():
     """A short checksum of the pinned package list, naming the training text."""
-    names = ";".join("%s=%s" % (n, v) for n, v, _ in versions())
+    names = ";".join("%s=%s" % (n, v) for n, v, _ in versions()
+                     if SOURCE_NAMES.get(n) not in EVALUATION_ONLY)
     return "%08x" % zlib.crc32(names.encode("ascii"))
 
 
@@ -161,6 +173,16 @@ def xml_texts(text):
     return [html.unescape(m) for m in XML_TEXT.findall(text) if m.strip()]
 
 
+SCRIPT_OR_STYLE = re.compile(r"(?s)<(script|style)\b[^>]*>.*?</\1>")
+TAG = re.compile(r"<[^>]*>")
+
+
+def html_texts(text):
+    """The text of an HTML page, a line for each run between tags."""
+    text = SCRIPT_OR_STYLE.sub("", text)
+    return [html.unescape(t) for t in TAG.sub("\n", text).split("\n") if t.strip()]
+
+
 def chewing_phrases(root):
     """(phrase, frequency) of libchewing's phrase tree: 8-byte nodes whose
     key 0 marks a phrase, with a 3-byte offset into dictionary.dat and a
@@ -178,15 +200,6 @@ def chewing_phrases(root):
         phrase = words[pos:end].decode("utf-8")
         best[phrase] = max(best.get(phrase, 0), freq)
     return sorted(best.items())
-
-
-CHEWING_WEIGHTING = os.environ.get("QZ_B2G_CHEWING", "freq")
-
-
-def chewing_weight(freq, scale):
-    if CHEWING_WEIGHTING == "one":
-        return 1
-    return freq * scale
 
 
 def fortunes_traditional():
@@ -217,8 +230,17 @@ def opencc_lines(lines, config):
 # --- documents -------------------------------------------------------------
 
 def raw_documents():
-    """(source, document, [lines]) in a fixed order, before deduplication."""
-    for name, version, _ in PACKAGES:
+    """(source, document, [lines], [weights] or None) in a fixed order,
+    before deduplication: the training text, then the text for measuring."""
+    training = [p for p in PACKAGES if SOURCE_NAMES.get(p[0]) not in EVALUATION_ONLY]
+    yield from package_documents(training)
+    for doc, lines in fortunes_traditional():
+        yield "fortunes-zh", doc, lines, None
+    yield from package_documents([p for p in PACKAGES if p not in training])
+
+
+def package_documents(packages):
+    for name, version, _ in packages:
         root = package_dir(name, version)
         if name == "libchewing3-data":
             # Each phrase stands for its occurrences in running text: weighted
@@ -230,11 +252,11 @@ def raw_documents():
             for phrase, freq in phrases:
                 b = buckets[zlib.crc32(phrase.encode("utf-8")) % CHEWING_BUCKETS]
                 b[0].append(phrase)
-                b[1].append(chewing_weight(freq, scale))
+                b[1].append(freq * scale)
             for k, (b, w) in enumerate(buckets):
                 yield "libchewing", "libchewing/phrases#%d" % k, b, w
             continue
-        source = name.split("-l10n")[0].replace("-esr", "")
+        source = SOURCE_NAMES[name]
         for dirpath, dirnames, filenames in sorted(os.walk(root)):
             dirnames.sort()
             for fn in sorted(filenames):
@@ -256,11 +278,12 @@ def raw_documents():
                 elif fn.endswith(".mo"):
                     yield (source, "%s/%s" % (source, fn), mo_translations(open(path, "rb").read()),
                            None)
+                elif fn.endswith(".html"):
+                    yield (source, "%s/%s" % (source, os.path.relpath(path, root)),
+                           html_texts(open(path, encoding="utf-8").read()), None)
                 elif fn.endswith(".xcd"):
                     yield (source, "%s/%s" % (source, fn),
                            xml_texts(open(path, encoding="utf-8").read()), None)
-    for doc, lines in fortunes_traditional():
-        yield "fortunes-zh", doc, lines, None
 
 
 HAN = re.compile("[\u3400-\u9fff\uf900-\ufaff]")

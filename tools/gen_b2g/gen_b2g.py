@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Generates QZB2G.TAB, the GB 2312 <-> Big5 table file, from local data.
+"""Generates QZB2G.TAB, the GB 2312 <-> Big5 table file.
 
     python3 tools/gen_b2g/gen_b2g.py -o data/QZB2G.TAB
 
-Sources (nothing is downloaded):
+Sources:
   * Python's codecs "gb2312" and "cp950": the Unicode mappings of GB 2312
     (EUC form) and of Big5 in its code-page-950 form.
   * OpenCC's dictionaries (Debian package libopencc-data, turned into text
@@ -11,6 +11,9 @@ Sources (nothing is downloaded):
     the most common form first), STPhrases (simplified to traditional
     phrases), TSCharacters (traditional to simplified characters) and
     TWVariants (the forms preferred in Taiwan).
+  * Human-written zh-TW text from pinned Debian packages, each line beside
+    its simplified form (corpus.py: the packages are downloaded with apt
+    into a cache folder and unpacked, never installed).
 
 File layout (every word unsigned 16-bit little-endian; codes stored minus
 0x3F3F modulo 65536):
@@ -32,22 +35,26 @@ is the GB character as (lead-0x3F, trail). The first rule that matches
 decides; without a match candidate 1 stands.
 
 Choice of the traditional forms. A GB character's forms are its
-STCharacters forms in OpenCC's order, each replaced by its Taiwan variant
-where TWVariants has one that Big5 encodes; the forms Big5 cannot encode
-are dropped (at most four are kept). With one form left the main table
+STCharacters forms, each replaced by its Taiwan variant where TWVariants
+has one that Big5 encodes, and the forms the training text gives it in at
+least --min-form lines; forms Big5 cannot encode are dropped, at most four
+are kept, ordered by their weight in the training text (OpenCC's phrases
+counted with --phrase-weight). Candidate 1, what a conversion without
+context gives, is the first of OpenCC's own forms in that order; a form
+only the text has is chosen by rules alone. With one form the main table
 holds its code; with several, an entry; with none, the Big5 white square
 0xA1BC. Big5 to GB takes the first simplified form of TSCharacters that
 GB 2312 encodes, else the character itself, else the GB white square
 0xA1F5.
 
-Context rules are learnt from the phrases, each phrase counted once and
-only its inner positions used: every phrase gives, for each character with
-several forms, an example (previous character, next character, the form
-the phrase has). For each such character:
+Context rules are learnt from examples (previous character, next
+character, the form the text has) with weights: every position of the
+training text (a libchewing phrase weighs by its frequency), and the inner
+positions of OpenCC's phrases at --phrase-weight each. For each character:
   1. rules are chosen greedily: the rule (previous or next character,
-     candidate) that fixes the most examples still undecided, less those it
-     breaks that candidate 1 had right, is taken while that gain is at
-     least --min-gain;
+     candidate) that fixes the most weight of the examples still
+     undecided, less what it breaks that candidate 1 had right, is taken
+     while that gain is at least --min-gain;
   2. they are ordered by how sure their context is of its candidate (its
      shares among the examples, drawn towards the character's own shares),
      since where a previous-character and a next-character rule both match
@@ -57,10 +64,9 @@ the phrase has). For each such character:
   3. rules of one candidate and side are gathered into groups wherever
      that changes no result.
 Then, over all entries, the rules expected to gain least are dropped until
-the candidate area fits. Candidate 1 stays OpenCC's most common form: the
-phrase list holds mostly the exceptions, so its majority form is not the
-common one in running text. With --holdout N the phrases of N tenths (by a
-checksum of the phrase) are left out of all of this, for measuring.
+the candidate area fits. With --folds K --fold I the training documents
+of one fold of K (by a checksum of the document's name) are left out, and
+with --holdout N tenths of OpenCC's phrases, for measuring.
 """
 
 import argparse
@@ -428,8 +434,8 @@ def phrase_form_counts(phrases, tw, holdout):
 def training_pairs(args):
     """The labelled lines of the documents not held out, and the documents."""
     docs = corpus.labelled_documents()
-    pairs = [p for _, doc, ps in docs if not corpus.held_out(doc, args.folds, args.fold)
-             for p in ps]
+    pairs = [p for source, doc, ps in docs if source not in corpus.EVALUATION_ONLY and
+             not corpus.held_out(doc, args.folds, args.fold) for p in ps]
     return pairs, docs
 
 

@@ -111,6 +111,26 @@ using FinishFn = EncodeResult (*)(CodecState &state, const CodingData &data,
 // converter's QZ_* flags (QZ_KEEP_BOM, QZ_WRITE_BOM, ...).
 using InitFn = void (*)(CodecState &state, std::uint32_t flags);
 
+// ---- Fast paths ----------------------------------------------------------
+
+// A codec may also convert straight to or from UTF-8 and UTF-16LE, without
+// the pivot, for the plain case only: it takes whole characters from the
+// start of `in` while each is a character of both sides (no bad sequence,
+// nothing unmappable, nothing cut, nothing it would keep in its state, room
+// enough) and stops before the first that is not, which the converter's
+// general path then takes; stopping early is always allowed. The converter
+// uses a fast path only while the states of both sides are all zero, and a
+// fast path leaves them so. For a to_* path `in` is the coding's bytes and
+// `out` UTF-8 or UTF-16LE; for a from_* path the other way round.
+struct FastResult {
+  std::size_t read, written;
+};
+using FastFn = FastResult (*)(const CodingData &data, const std::uint8_t *in, std::size_t size,
+                              std::uint8_t *out, std::size_t room);
+struct FastPaths {
+  FastFn to_utf8, to_utf16le, from_utf8, from_utf16le;
+};
+
 // ---- The codec ---------------------------------------------------------
 
 struct Codec {
@@ -129,6 +149,8 @@ struct Codec {
   // The code point written for a bad or unmappable sequence under
   // QZ_POLICY_REPLACE: U+FFFD for the Unicode forms, '?' for the others.
   char32_t substitute;
+  // Optional straight paths to and from UTF-8 and UTF-16LE.
+  const FastPaths *fast = nullptr;
 };
 
 }  // namespace qz::convert

@@ -42,6 +42,9 @@ struct qz_converter {
   int from_index, to_index;
   const Codec *from, *to;
   const CodingData *from_data, *to_data;
+  // A straight path between the two sides, when one has it (codec.h).
+  qz::convert::FastFn fast;
+  const CodingData *fast_data;
   int policy;
   std::uint32_t flags;
   qz_issue_handler on_issue;
@@ -182,14 +185,30 @@ Located Locate(qz_converter *c, const CodecState &start, const unsigned char *bl
 
 // Converts block[0 .. size), whose first byte lies at `base` in the whole
 // input, into the sink.
+bool Initial(const CodecState &state) {
+  return (state.word[0] | state.word[1] | state.word[2] | state.word[3]) == 0;
+}
+
+// The code points the general path decodes at a time after the fast path
+// stopped: enough to get past what stopped it.
+constexpr std::size_t kGeneralStep = 4;
+
 Outcome ConvertStretch(qz_converter *c, Sink &s, const unsigned char *block, std::size_t size,
                        std::uint64_t base) {
   std::size_t pos = 0;
   for (;;) {
+    std::size_t room = kPivotSize;
+    if (c->fast != nullptr && !s.spilling && Initial(c->decoder) && Initial(c->encoder)) {
+      FastResult f = c->fast(*c->fast_data, block + pos, size - pos, Cursor(s), Room(s));
+      pos += f.read;
+      Advance(s, f.written);
+      if (pos == size) return {Ending::kDone, pos};
+      room = kGeneralStep;
+    }
     const CodecState start_state = c->decoder;
     const std::size_t start = pos;
     DecodeResult r =
-        c->from->decode(c->decoder, *c->from_data, block + pos, size - pos, c->pivot, kPivotSize);
+        c->from->decode(c->decoder, *c->from_data, block + pos, size - pos, c->pivot, room);
     pos += r.read;
 
     // The pivot out, with its unmappable characters.
@@ -368,6 +387,19 @@ qz_converter *QZCONV_CALL qz_open_index(int from, int to, const qz_options *opti
   c->to = target->codec;
   c->from_data = from_data;
   c->to_data = to_data;
+  if (c->from->fast != nullptr && c->to == &kUtf8Codec) {
+    c->fast = c->from->fast->to_utf8;
+    c->fast_data = from_data;
+  } else if (c->from->fast != nullptr && c->to == &kUtf16LECodec) {
+    c->fast = c->from->fast->to_utf16le;
+    c->fast_data = from_data;
+  } else if (c->to->fast != nullptr && c->from == &kUtf8Codec) {
+    c->fast = c->to->fast->from_utf8;
+    c->fast_data = to_data;
+  } else if (c->to->fast != nullptr && c->from == &kUtf16LECodec) {
+    c->fast = c->to->fast->from_utf16le;
+    c->fast_data = to_data;
+  }
   c->policy = options->policy;
   c->flags = options->flags;
   c->on_issue = options->on_issue;

@@ -27,10 +27,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "convert/codec.h"
 #include "convert/codecs.h"
 #include "convert/tables.h"
+#include "convert/utf.h"
 #include "core/codespace.h"
 
 namespace qz::convert {
@@ -277,6 +279,130 @@ EncodeResult FinishHKSCS(CodecState &state, const CodingData &d, std::uint8_t *o
   return {Encoded::kDone, 0, 2};
 }
 
+
+// ---- fast paths (codec.h) -------------------------------------------------------
+
+template <bool kUtf16>
+std::size_t UnicodeLength(char32_t c) {
+  return kUtf16 ? (c < 0x10000 ? 2 : 4) : Utf8Length(c);
+}
+
+template <bool kUtf16>
+void PutUnicode(char32_t c, std::uint8_t *out) {
+  if constexpr (kUtf16) {
+    if (c < 0x10000) {
+      Store16LE(out, static_cast<std::uint16_t>(c));
+    } else {
+      Store16LE(out, static_cast<std::uint16_t>(HighSurrogate(c)));
+      Store16LE(out + 2, static_cast<std::uint16_t>(LowSurrogate(c)));
+    }
+  } else {
+    PutUtf8(c, out);
+  }
+}
+
+// Copies the ASCII bytes from in (at most n of them, and as many as fit
+// in room) to UTF-8 or UTF-16LE; returns how many.
+template <bool kUtf16>
+std::size_t CopyAscii(const std::uint8_t *in, std::size_t n, std::uint8_t *out, std::size_t room) {
+  if (kUtf16) room /= 2;
+  const std::uint8_t *end = SkipAscii(in, in + std::min(n, room));
+  const std::size_t k = static_cast<std::size_t>(end - in);
+  if constexpr (kUtf16) {
+    for (std::size_t j = 0; j < k; ++j) {
+      out[2 * j] = in[j];
+      out[2 * j + 1] = 0;
+    }
+  } else {
+    std::memcpy(out, in, k);
+  }
+  return k;
+}
+
+template <const ByteRoles &kRoles, Form kForm, bool kUtf16>
+FastResult DecodeFast(const CodingData &d, const std::uint8_t *in, std::size_t size,
+                      std::uint8_t *out, std::size_t room) {
+  std::size_t i = 0, w = 0;
+  while (i < size) {
+    const unsigned b = in[i];
+    if (b < 0x80) {
+      const std::size_t k = CopyAscii<kUtf16>(in + i, size - i, out + w, room - w);
+      if (k == 0) break;
+      i += k;
+      w += kUtf16 ? 2 * k : k;
+      continue;
+    }
+    char32_t c;
+    std::size_t length;
+    if ((kRoles[b] & kLead) != 0) {
+      if (size - i < 2 || (kForm == Form::kEucJP && b == 0x8F)) break;
+      const std::uint32_t e = d.grid.At(b, in[i + 1]);
+      if (e == 0 || (e & kPairFlag) != 0) break;
+      c = e;
+      length = 2;
+    } else if (d.high != nullptr && d.high[b - 0x80] != 0) {
+      c = d.high[b - 0x80];
+      length = 1;
+    } else {
+      break;
+    }
+    const std::size_t need = UnicodeLength<kUtf16>(c);
+    if (room - w < need) break;
+    PutUnicode<kUtf16>(c, out + w);
+    w += need;
+    i += length;
+  }
+  return {i, w};
+}
+
+template <Form kForm, bool kUtf16>
+FastResult EncodeFast(const CodingData &d, const std::uint8_t *in, std::size_t size,
+                      std::uint8_t *out, std::size_t room) {
+  std::size_t i = 0, w = 0;
+  while (i < size) {
+    char32_t c;
+    std::size_t length;
+    if constexpr (kUtf16) {
+      if (size - i < 2) break;
+      c = Load16LE(in + i);
+      length = 2;
+      if (c < 0x80) {
+        if (w == room) break;
+        out[w++] = static_cast<std::uint8_t>(c);
+        i += 2;
+        continue;
+      }
+    } else {
+      if (in[i] < 0x80) {
+        const std::uint8_t *end = SkipAscii(in + i, in + i + std::min(size - i, room - w));
+        const std::size_t k = static_cast<std::size_t>(end - (in + i));
+        if (k == 0) break;
+        std::memcpy(out + w, in + i, k);
+        i += k;
+        w += k;
+        continue;
+      }
+      length = ReadUtf8(in + i, size - i, &c);
+      if (length == 0 || c >= 0x10000) break;
+    }
+    const std::uint32_t v = d.bmp[c];  // 0 for the surrogates
+    if (v == 0) break;
+    if (kForm == Form::kHKSCS && FindPair(d, c, 0) != nullptr) break;
+    const std::size_t need = ValueLength<kForm>(v);
+    if (room - w < need) break;
+    PutValue<kForm>(v, out + w);
+    w += need;
+    i += length;
+  }
+  return {i, w};
+}
+
+template <const ByteRoles &kRoles, Form kForm>
+struct Fast {
+  static constexpr FastPaths kPaths = {DecodeFast<kRoles, kForm, false>, DecodeFast<kRoles, kForm, true>,
+                                       EncodeFast<kForm, false>, EncodeFast<kForm, true>};
+};
+
 template <const ByteRoles &kRoles, Form kForm>
 constexpr Codec DoubleByte(const char *table, unsigned max_bytes) {
   return {DecodeDouble<kRoles, kForm>,
@@ -287,7 +413,8 @@ constexpr Codec DoubleByte(const char *table, unsigned max_bytes) {
           table,
           max_bytes,
           kForm == Form::kHKSCS ? 2u : 0u,
-          '?'};
+          '?',
+          &Fast<kRoles, kForm>::kPaths};
 }
 
 }  // namespace

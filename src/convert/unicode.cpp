@@ -9,6 +9,7 @@
 
 #include "convert/codec.h"
 #include "convert/codecs.h"
+#include "convert/utf.h"
 #include "qzconv.h"
 
 namespace qz::convert {
@@ -32,31 +33,6 @@ void InitEncoder(CodecState &state, std::uint32_t flags) {
 }
 void InitUtf16Encoder(CodecState &state, std::uint32_t) { state.word[kAtStart] = 1; }
 
-bool IsScalar(char32_t c) { return c < 0xD800 || (c >= 0xE000 && c <= 0x10FFFF); }
-
-// ---- UTF-8 ---------------------------------------------------------------
-
-// The length of the character a lead byte begins, 0 for a byte that
-// begins none.
-unsigned Utf8Length(unsigned b) {
-  if (b < 0x80) return 1;
-  if (b < 0xC2) return 0;
-  if (b < 0xE0) return 2;
-  if (b < 0xF0) return 3;
-  if (b < 0xF5) return 4;
-  return 0;
-}
-
-// The range of the second byte after a lead (the rest are 80..BF).
-void SecondRange(unsigned lead, unsigned *low, unsigned *high) {
-  *low = 0x80;
-  *high = 0xBF;
-  if (lead == 0xE0) *low = 0xA0;
-  if (lead == 0xED) *high = 0x9F;
-  if (lead == 0xF0) *low = 0x90;
-  if (lead == 0xF4) *high = 0x8F;
-}
-
 DecodeResult DecodeUtf8(CodecState &state, const CodingData &, const std::uint8_t *in,
                         std::size_t size, char32_t *out, std::size_t room) {
   std::size_t i = 0, n = 0;
@@ -76,10 +52,10 @@ DecodeResult DecodeUtf8(CodecState &state, const CodingData &, const std::uint8_
       state.word[kAtStart] = 0;
       continue;
     }
-    unsigned length = Utf8Length(b);
+    unsigned length = Utf8SequenceLength(b);
     if (length == 0) return {Decoded::kBad, i, n, 1};
     unsigned low, high;
-    SecondRange(b, &low, &high);
+    Utf8SecondRange(b, &low, &high);
     char32_t c = b & (0x7F >> length);
     unsigned k = 1;
     for (; k < length; ++k) {
@@ -99,34 +75,6 @@ DecodeResult DecodeUtf8(CodecState &state, const CodingData &, const std::uint8_
   return {Decoded::kDone, i, n, 0};
 }
 
-// Writes c; 0 when it does not fit in room.
-std::size_t PutUtf8(char32_t c, std::uint8_t *out, std::size_t room) {
-  if (c < 0x80) {
-    if (room < 1) return 0;
-    out[0] = static_cast<std::uint8_t>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    if (room < 2) return 0;
-    out[0] = static_cast<std::uint8_t>(0xC0 | c >> 6);
-    out[1] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  if (c < 0x10000) {
-    if (room < 3) return 0;
-    out[0] = static_cast<std::uint8_t>(0xE0 | c >> 12);
-    out[1] = static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F));
-    out[2] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
-    return 3;
-  }
-  if (room < 4) return 0;
-  out[0] = static_cast<std::uint8_t>(0xF0 | c >> 18);
-  out[1] = static_cast<std::uint8_t>(0x80 | (c >> 12 & 0x3F));
-  out[2] = static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F));
-  out[3] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
-  return 4;
-}
-
 EncodeResult EncodeUtf8(CodecState &state, const CodingData &, const char32_t *in,
                         std::size_t count, std::uint8_t *out, std::size_t room) {
   std::size_t i = 0, w = 0;
@@ -144,10 +92,9 @@ EncodeResult EncodeUtf8(CodecState &state, const CodingData &, const char32_t *i
       out[w++] = static_cast<std::uint8_t>(c);
       continue;
     }
-    if (!IsScalar(c)) return {Encoded::kUnmappable, i, w};
-    std::size_t k = PutUtf8(c, out + w, room - w);
-    if (k == 0) return {Encoded::kOutputFull, i, w};
-    w += k;
+    if (!IsScalarValue(c)) return {Encoded::kUnmappable, i, w};
+    if (room - w < Utf8Length(c)) return {Encoded::kOutputFull, i, w};
+    w += PutUtf8(c, out + w);
   }
   return {Encoded::kDone, i, w};
 }
@@ -175,11 +122,11 @@ DecodeResult DecodeUtf16(CodecState &state, const std::uint8_t *in, std::size_t 
       out[n++] = u;
       continue;
     }
-    if (u >= 0xDC00) return {Decoded::kBad, i, n, 2};  // a low surrogate alone
+    if (IsLowSurrogate(u)) return {Decoded::kBad, i, n, 2};  // a low surrogate alone
     if (size - i < 4) return {Decoded::kCut, i, n, 0};
     unsigned v = Unit(in + i + 2, big_endian);
-    if (v < 0xDC00 || v > 0xDFFF) return {Decoded::kBad, i, n, 2};  // a high one alone
-    out[n++] = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+    if (!IsLowSurrogate(v)) return {Decoded::kBad, i, n, 2};  // a high one alone
+    out[n++] = FromSurrogates(u, v);
     state.word[kAtStart] = 0;
     i += 4;
   }
@@ -230,15 +177,15 @@ EncodeResult EncodeUtf16(CodecState &state, const CodingData &, const char32_t *
   }
   for (; i < count; ++i) {
     char32_t c = in[i];
-    if (!IsScalar(c)) return {Encoded::kUnmappable, i, w};
+    if (!IsScalarValue(c)) return {Encoded::kUnmappable, i, w};
     if (c < 0x10000) {
       if (room - w < 2) return {Encoded::kOutputFull, i, w};
       put(c, w);
       w += 2;
     } else {
       if (room - w < 4) return {Encoded::kOutputFull, i, w};
-      put(0xD800 + ((c - 0x10000) >> 10), w);
-      put(0xDC00 + ((c - 0x10000) & 0x3FF), w + 2);
+      put(HighSurrogate(c), w);
+      put(LowSurrogate(c), w + 2);
       w += 4;
     }
   }

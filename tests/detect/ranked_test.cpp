@@ -113,6 +113,30 @@ TEST(RankedRealText, ChunksDoNotChangeTheAnswer) {
   }
 }
 
+// A sequence cut by a chunk that turns out to be no character leaves its
+// other bytes to be read again, ASCII bytes too (GB18030's 84 37 looks like
+// the start of a four-byte code until the newline).
+TEST(RankedChunks, CutSequencesThatAreNoCharacter) {
+  // (Found by the fuzz target.)
+  const Bytes data = B("\x84\x37\n\n\x04\x84\xC2\xF5\xE4\xDB\xBD{\xC8\xF5\n\x04\x84\x37\n&\nv\nv7\x84v"
+                       "\x84v\x84v7v7v");
+  const auto whole = Detect(data);
+  for (std::size_t cut = 0; cut <= data.size(); ++cut) {
+    for (std::size_t cut2 = cut; cut2 <= data.size(); ++cut2) {
+      qz_detector *d = qz_detector_open();
+      ASSERT_NE(d, nullptr);
+      qz_detector_feed(d, data.data(), cut);
+      qz_detector_feed(d, data.data() + cut, cut2 - cut);
+      qz_detector_feed(d, data.data() + cut2, data.size() - cut2);
+      std::vector<qz_guess> chunked(32);
+      chunked.resize(qz_detector_result(d, chunked.data(), chunked.size()));
+      qz_detector_close(d);
+      ASSERT_EQ(Codings(chunked), Codings(whole)) << cut << " " << cut2;
+      for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(chunked[i].confidence, whole[i].confidence);
+    }
+  }
+}
+
 // ---- Naming ----------------------------------------------------------------
 
 // The superset is named first only when the text uses it; the smaller

@@ -490,7 +490,10 @@ void FeedReading(const unsigned char *p, std::size_t n, Reading &r, const Model 
     std::memcpy(joined + carried, p, take);
     std::size_t done = 0;
     while (done < carried) {
-      const std::size_t length = Step<F>(joined + done, carried + take - done, r, m);
+      // A cut sequence that was no character leaves its other bytes to be
+      // read again, ASCII ones among them.
+      const bool ascii = SkipsAscii(F) && joined[done] < 0x80;
+      const std::size_t length = ascii ? 1 : Step<F>(joined + done, carried + take - done, r, m);
       if (length == 0) break;
       r.started = true;
       done += length;

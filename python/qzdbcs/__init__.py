@@ -92,7 +92,11 @@ class _Run:
             offset, length, kind, code_point = stop
             start = max(done + offset, 0)
             end = max(done + offset + length, start)
-            done += taken
+            # The converter has taken the bad sequence; go on after it.
+            after = max(done + taken, end)
+            if after == done and not out and length == 0:
+                raise RuntimeError("qzdbcs: the converter made no progress")
+            done = after
             pieces.append(self._replacement(data, text, start, end, kind, code_point))
             self.handled += 1
 

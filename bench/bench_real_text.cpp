@@ -589,8 +589,8 @@ void Run(benchmark::State &state, const Job &job, const Impl &impl, std::size_t 
   SetDBCoding(job.coding == DBCODE_EUCJIS ? DBCODE_EUCJIS : DBCODE_GB);
   if (&impl == &job.impls[0] && job.name.find("Unicode") != std::string::npos &&
       !qz::Conv_SelectUnicodeTable(job.coding, job.name.starts_with("DBCS2Unicode")
-                                               ? qz::UNICODE_TO_UNICODE
-                                               : qz::UNICODE_FROM_UNICODE))
+                                               ? qz::CODING_TO_UNICODE
+                                               : qz::UNICODE_TO_CODING))
     return state.SkipWithError("table file not found");
   Prepared &p = Prepare(job, impl.input, size);
   Convert convert = impl.open();

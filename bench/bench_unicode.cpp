@@ -111,7 +111,7 @@ void BM_Memcpy(benchmark::State &state) {
 // ---- coding -> UTF-16; bytes processed are the coding's bytes -----------
 
 void BM_ToUnicode_Library(benchmark::State &state) {
-  if (!TablePresent(state, UNICODE_TO_UNICODE)) return;
+  if (!TablePresent(state, CODING_TO_UNICODE)) return;
   auto text = Text(Info(state), Size(state));
   std::vector<unsigned short> units(text.size() + 1);
   for (auto _ : state) {
@@ -159,7 +159,7 @@ void BM_ToUnicode_ICU(benchmark::State &state) {
 // ---- UTF-16 -> coding; bytes processed are the coding's bytes -----------
 
 void BM_FromUnicode_Library(benchmark::State &state) {
-  if (!TablePresent(state, UNICODE_FROM_UNICODE)) return;
+  if (!TablePresent(state, UNICODE_TO_CODING)) return;
   auto text = Text(Info(state), Size(state));
   auto units = Units(text, Info(state).coding);
   std::vector<unsigned char> out(text.size() + 8);
@@ -210,7 +210,7 @@ void BM_FromUnicode_ICU(benchmark::State &state) {
 // ---- the cost of finding the table: 16-byte calls ------------------------
 
 void BM_Small16_ToUnicode(benchmark::State &state) {
-  if (!TablePresent(state, UNICODE_TO_UNICODE)) return;
+  if (!TablePresent(state, CODING_TO_UNICODE)) return;
   auto text = Text(Info(state), 16);
   unsigned short units[17];
   for (auto _ : state) {
@@ -234,7 +234,7 @@ void BM_Switch16_ToUnicode(benchmark::State &state) {
 }
 
 void BM_Small16_FromUnicode(benchmark::State &state) {
-  if (!TablePresent(state, UNICODE_FROM_UNICODE)) return;
+  if (!TablePresent(state, UNICODE_TO_CODING)) return;
   auto text = Text(Info(state), 16);
   auto units = Units(text, Info(state).coding);
   unsigned char out[16 + 8];

@@ -13,7 +13,7 @@ using namespace qz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   FuzzInput in(data, size);
-  DetectMemory = kDetectMemoryInitial;
+  DetectMemory = DETECT_MEMORY_INITIAL;
   const int calls = 1 + in.Byte() % 8;
   for (int call = 0; call < calls && in.rest_size() > 0; ++call) {
     const int coding = in.Coding();

@@ -22,7 +22,7 @@ bool Same(const DetectMemoryRecord &a, const DetectMemoryRecord &b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   FuzzInput in(data, size);
-  DetectMemoryRecord reference = kDetectMemoryInitial;
+  DetectMemoryRecord reference = DETECT_MEMORY_INITIAL;
   if (in.Byte() & 1) reference = {in.Int(), in.Int(), in.Byte() & 1, in.Int(), in.Int(), in.Int()};
   if (reference.YesCount < 0) reference.YesCount = 0;
   if (reference.NoCount < 0) reference.NoCount = 0;

@@ -34,10 +34,10 @@ bool EntryBounds(const unsigned char *block, int entry, std::size_t *first, std:
   return *first <= *last && *last <= G2B_CANDIDATE_BYTES;
 }
 
-constexpr std::uint32_t kEmptyKey = 0xFFFFFFFFu;
+constexpr std::uint32_t B2G_EMPTY_KEY = 0xFFFFFFFFu;
 // More rules than this only come from a malformed block (entries that
 // overlap); such a block is walked instead.
-constexpr std::size_t kMaxIndexedRules = 1u << 16;
+constexpr std::size_t B2G_MAX_INDEXED_RULES = 1u << 16;
 
 std::uint32_t Key(int entry, int mode, unsigned neighbour) {
   return static_cast<std::uint32_t>(entry) << 17 | static_cast<std::uint32_t>(mode) << 16 |
@@ -53,7 +53,7 @@ const B2GRuleSlot *Find(const B2GIndex *index, std::uint32_t key) {
   for (;;) {
     const B2GRuleSlot &slot = index->slots[s];
     if (slot.key == key) return &slot;
-    if (slot.key == kEmptyKey) return nullptr;
+    if (slot.key == B2G_EMPTY_KEY) return nullptr;
     s = (s + 1) & index->mask;
   }
 }
@@ -150,7 +150,7 @@ B2GIndex *Conv_BuildB2GIndex(const unsigned char *block) {
     index->default_code[k] = Candidate(e, 0);
     rules += static_cast<std::size_t>(f - p) / 2;
   }
-  if (rules > kMaxIndexedRules) {
+  if (rules > B2G_MAX_INDEXED_RULES) {
     std::free(index);
     return nullptr;
   }
@@ -166,7 +166,7 @@ B2GIndex *Conv_BuildB2GIndex(const unsigned char *block) {
     std::free(index);
     return nullptr;
   }
-  for (std::size_t s = 0; s < count; ++s) index->slots[s] = {kEmptyKey, 0, 0};
+  for (std::size_t s = 0; s < count; ++s) index->slots[s] = {B2G_EMPTY_KEY, 0, 0};
   index->pairs = static_cast<std::uint16_t *>(std::malloc(65536 * sizeof(std::uint16_t)));
   if (index->pairs == nullptr) {
     std::free(index->slots);
@@ -201,10 +201,10 @@ B2GIndex *Conv_BuildB2GIndex(const unsigned char *block) {
     ForEachRule(e, p, f, candidates, [&](const Rule &rule) {
       const std::uint32_t key = Key(k, rule.mode, rule.neighbour);
       std::uint32_t s = Slot(index, key);
-      while (index->slots[s].key != kEmptyKey && index->slots[s].key != key)
+      while (index->slots[s].key != B2G_EMPTY_KEY && index->slots[s].key != key)
         s = (s + 1) & index->mask;
       // Only the first rule naming a neighbour can ever decide.
-      if (index->slots[s].key == kEmptyKey) {
+      if (index->slots[s].key == B2G_EMPTY_KEY) {
         index->slots[s] = {key, order, rule.code};
         index->modes[k] = static_cast<std::uint8_t>(index->modes[k] | (1 << rule.mode));
       }

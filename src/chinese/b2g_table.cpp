@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "chinese/b2g_choice.h"
+#include "core/join_path.h"
 #include "platform/platform.h"
 #include "qzdbcs32.h"
 
@@ -20,21 +21,13 @@ namespace {
 
 void *HeapAllocate(std::size_t size) { return std::malloc(size); }
 
-constexpr int kPathSize = 260;
-
-// Joins directory and name as "directory\name" into path. False when the
-// result does not fit, so that attempt fails rather than open a cut path.
-bool JoinPath(char *path, const char *directory, const char *name) {
-  int needed = qz::platform::StringLength(directory) + 1 + qz::platform::StringLength(name);
-  if (needed > kPathSize - 1) return false;
-  return qz::platform::FormatString(path, kPathSize, "%s\\%s", directory, name) == needed;
-}
+constexpr int B2G_PATH_SIZE = 260;
 
 // The home directory named by a settings file, or its default.
 std::FILE *OpenInHome(char *path, char *value, const char *file, const char *section,
                       const char *fallback, const char *name) {
-  qz::platform::ReadSettingsValue(file, section, "Home Directory", fallback, value, kPathSize);
-  if (!JoinPath(path, value, name)) return nullptr;
+  qz::platform::ReadSettingsValue(file, section, "Home Directory", fallback, value, B2G_PATH_SIZE);
+  if (!JoinPath(path, B2G_PATH_SIZE, value, name)) return nullptr;
   return qz::platform::OpenFileForReading(path);
 }
 
@@ -85,10 +78,10 @@ bool Conv_ReadB2GOffset(std::FILE *file, long *offset) {
 }
 
 std::FILE *Conv_FindB2GFile(const char *name) {
-  char path[kPathSize];
-  char value[kPathSize];
+  char path[B2G_PATH_SIZE];
+  char value[B2G_PATH_SIZE];
   // 1. The root directory of the current drive.
-  if (JoinPath(path, "", name)) {
+  if (JoinPath(path, B2G_PATH_SIZE, "", name)) {
     if (std::FILE *f = qz::platform::OpenFileForReading(path)) return f;
   }
   // 2, 3. The home directories named by the two settings files.
@@ -96,7 +89,7 @@ std::FILE *Conv_FindB2GFile(const char *name) {
   if (std::FILE *f = OpenInHome(path, value, "DORVA.INI", "DORVA Options", "\\dorva", name))
     return f;
   // 4. The platform's path search for the bare name.
-  if (qz::platform::SearchFileOnPath(name, path, kPathSize) > 0)
+  if (qz::platform::SearchFileOnPath(name, path, B2G_PATH_SIZE) > 0)
     return qz::platform::OpenFileForReading(path);
   return nullptr;
 }

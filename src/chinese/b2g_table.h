@@ -36,7 +36,7 @@ inline constexpr int G2B_MAIN_WORDS = 8460;
 constexpr bool InG2BMainTable(int lead, int trail) {
   return lead >= 0xA1 && lead <= 0xFA && trail >= 0xA1 && trail <= 0xFE;
 }
-constexpr int G2BMainWord(int lead, int trail) { return (lead - 0xA1) * kEucCells + (trail - 0xA1); }
+constexpr int G2BMainWord(int lead, int trail) { return (lead - 0xA1) * EUC_CELLS + (trail - 0xA1); }
 inline constexpr std::size_t G2B_OFFSETS_AT = 16920;     // 256 words
 inline constexpr std::size_t G2B_CANDIDATES_AT = 17432;  // candidate area
 inline constexpr std::size_t G2B_CANDIDATE_BYTES = 11528;

@@ -26,7 +26,7 @@ int LeadBound() { return static_cast<int>(GetDBCSByte(DBP_LAST_LEAD)) + 4; }
 int Big5Index(int lead, int trail, int bound) {
   const int column = Big5Column(trail);
   if (lead < 0xA1 || lead > bound || column < 0) return -1;
-  int index = (lead - 0xA1) * kBig5Cells + column;
+  int index = (lead - 0xA1) * BIG5_CELLS + column;
   return index < B2G_WORDS ? index : -1;
 }
 
@@ -99,7 +99,7 @@ int Conv_Big5_To_GB_Str(unsigned char *start, unsigned char *end) {
                      unsigned char, unsigned char) {
         std::uint16_t code = GB_SUBSTITUTE;
         if (b <= bound) {
-          unsigned index = static_cast<unsigned>(b - 0xA1) * unsigned{kBig5Cells} + kColumn[t];
+          unsigned index = static_cast<unsigned>(b - 0xA1) * unsigned{BIG5_CELLS} + kColumn[t];
           if (index < static_cast<unsigned>(B2G_WORDS)) code = table[index];
         }
         return code;

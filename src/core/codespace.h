@@ -66,9 +66,9 @@ constexpr bool IsHalfWidthKana(int b) { return b >= 0xA1 && b <= 0xDF; }
 
 // ---- rows and cells --------------------------------------------------------
 
-inline constexpr int kEucCells = 94;
-inline constexpr int kBig5Cells = 157;
-inline constexpr int kSjisCells = 188;
+inline constexpr int EUC_CELLS = 94;
+inline constexpr int BIG5_CELLS = 157;
+inline constexpr int SJIS_CELLS = 188;
 
 namespace codespace_detail {
 constexpr int Minus(int a, unsigned b) {

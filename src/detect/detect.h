@@ -18,6 +18,6 @@ struct DetectMemoryRecord {
 extern DetectMemoryRecord DetectMemory;
 
 // The record as the library starts with it.
-inline constexpr DetectMemoryRecord kDetectMemoryInitial = {0, 0, 1, 0, 0, 0};
+inline constexpr DetectMemoryRecord DETECT_MEMORY_INITIAL = {0, 0, 1, 0, 0, 0};
 
 }  // namespace qz

@@ -24,12 +24,12 @@
 
 namespace qz {
 
-DetectMemoryRecord DetectMemory = kDetectMemoryInitial;
+DetectMemoryRecord DetectMemory = DETECT_MEMORY_INITIAL;
 
 namespace {
 
 // A judgement that keeps the stored verdict.
-constexpr int kKeep = -1;
+constexpr int DETECT_KEEP = -1;
 
 struct CallPosition {
   long long dx, dy;  // distance from the previous position, per axis
@@ -102,7 +102,7 @@ void CountUp(int &counter) {
 bool IsPairAt(const unsigned char *s, std::size_t p) { return s[p] > 0xA0 && s[p + 1] >= 0x40; }
 
 // The GB scan of a piece. Modes 0 and 1 test the trails only; mode 2 also
-// the rows and the runs. Returns the verdict, or kKeep.
+// the rows and the runs. Returns the verdict, or DETECT_KEEP.
 template <bool kFull>
 int JudgeGB(const unsigned char *s, std::size_t len, const CallPosition &pos, long long near_limit) {
   int n = 0, k = 0, r = 0;
@@ -129,7 +129,7 @@ int JudgeGB(const unsigned char *s, std::size_t len, const CallPosition &pos, lo
   if (n <= 1) return 1;
   if (kFull && k > 1 && k == n - 1 && InRunTrails(pt)) return 0;
   if (kFull && r > 2 && n > 3) return 0;
-  if ((n == 2 || n == 3) && pos.Near(near_limit)) return kKeep;
+  if ((n == 2 || n == 3) && pos.Near(near_limit)) return DETECT_KEEP;
   if (CountsSayNo(pos.y)) return 0;
   return 1;
 }
@@ -169,7 +169,7 @@ int JudgeBig5(const unsigned char *s, std::size_t len, CallMode mode, const Call
   if (r > 2 && n > 3) return 1;
   if (n > 4) return 0;
   if (CountsSayNo(pos.y)) return 0;
-  if (pos.Near(32)) return kKeep;
+  if (pos.Near(32)) return DETECT_KEEP;
   return 1;
 }
 
@@ -247,7 +247,7 @@ int DbcsIsCurrentCode2(int coding, const unsigned char *str, int len, int x, int
   const CallMode rules{mode != 0, mode == 2};
   const auto n = static_cast<std::size_t>(len > 0 ? len : 0);
 
-  int verdict = kKeep;
+  int verdict = DETECT_KEEP;
   switch (coding) {
     case DBCODE_EUCJIS: return JudgeEucJis(str, n);
     case DBCODE_SHIFTJIS: return JudgeShiftJis(str, n);
@@ -257,7 +257,7 @@ int DbcsIsCurrentCode2(int coding, const unsigned char *str, int len, int x, int
     case DBCODE_BIG5: verdict = JudgeBig5(str, n, rules, pos); break;
     default: break;  // unknown coding: the stored verdict stands
   }
-  if (verdict != kKeep) m.LastVerdict = verdict;
+  if (verdict != DETECT_KEEP) m.LastVerdict = verdict;
   if (old_context == context && pos.Moved()) CountUp(m.LastVerdict == 1 ? m.YesCount : m.NoCount);
   return m.LastVerdict;
 }

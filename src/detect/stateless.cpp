@@ -70,7 +70,7 @@ struct Rules {
   static constexpr int kBads = C == Coding::kGB ? 2 : C == Coding::kEucJis ? 3 : 0;
 };
 
-constexpr int kOpen = -1;  // no verdict yet
+constexpr int DETECT_OPEN = -1;  // no verdict yet
 
 // The counts of a scan so far. goods only grows while bads is 0.
 struct Tally {
@@ -92,11 +92,11 @@ template <Coding C>
 inline int CountUnit(bool bad, Tally &t) {
   using R = Rules<C>;
   if (t.bads == 0) {
-    if (!bad) return ++t.goods >= R::kGoods ? R::kAtGoods : kOpen;
+    if (!bad) return ++t.goods >= R::kGoods ? R::kAtGoods : DETECT_OPEN;
     if constexpr (R::kBads == 0) return 1;
   }
-  if (!bad) return kOpen;
-  return ++t.bads >= R::kBads ? 0 : kOpen;
+  if (!bad) return DETECT_OPEN;
+  return ++t.bads >= R::kBads ? 0 : DETECT_OPEN;
 }
 
 // Counts the units of a block, given as bit masks of their trail positions
@@ -107,16 +107,16 @@ inline int CountUnits(std::uint64_t units, std::uint64_t bad, Tally &t) {
   if (t.bads == 0) {
     if (bad == 0) {
       t.goods += CountBits(units);
-      return t.goods >= R::kGoods ? R::kAtGoods : kOpen;
+      return t.goods >= R::kGoods ? R::kAtGoods : DETECT_OPEN;
     }
     // The good units before the first bad one.
     const std::uint64_t before = units & ((bad & (0 - bad)) - 1);
     if (t.goods + CountBits(before) >= R::kGoods) return R::kAtGoods;
     if constexpr (R::kBads == 0) return 1;
   }
-  if (bad == 0) return kOpen;
+  if (bad == 0) return DETECT_OPEN;
   t.bads += CountBits(bad);
-  return t.bads >= R::kBads ? 0 : kOpen;
+  return t.bads >= R::kBads ? 0 : DETECT_OPEN;
 }
 
 // From p, passes over bytes 0x01..0x7F (single-byte characters in every
@@ -150,7 +150,7 @@ int ScanBytes(const unsigned char *s, std::size_t p, std::size_t len, Tally &t) 
     p += 2;
     const bool bad = (R::kUnitStart < 0xA1 && b < 0xA1) || trail < R::kGoodTrail;
     const int verdict = CountUnit<C>(bad, t);
-    if (verdict != kOpen) return verdict;
+    if (verdict != DETECT_OPEN) return verdict;
   }
   return 1;
 }
@@ -223,7 +223,7 @@ struct Seam {
 };
 
 // Counts the units of a block of n bytes (1..64) at seam.base whose classes
-// are c (no bits at n or above). Returns a verdict, or kOpen with the seam
+// are c (no bits at n or above). Returns a verdict, or DETECT_OPEN with the seam
 // set for the block after it.
 template <Coding C>
 inline int CountBlock(const Classes &c, unsigned n, Seam &seam, Tally &t) {
@@ -243,7 +243,7 @@ inline int CountBlock(const Classes &c, unsigned n, Seam &seam, Tally &t) {
   if (ends != 0) {
     const std::uint64_t before = (ends & (0 - ends)) - 1;
     const int verdict = CountUnits<C>(trails & before, bad & before, t);
-    return verdict != kOpen ? verdict : 1;
+    return verdict != DETECT_OPEN ? verdict : 1;
   }
   const int verdict = CountUnits<C>(trails, bad, t);
   seam.trail = (leads >> (n - 1)) & 1;
@@ -258,18 +258,18 @@ inline int CountBlock(const Classes &c, unsigned n, Seam &seam, Tally &t) {
 template <Coding C>
 int ScanBlocks(const unsigned char *s, std::size_t len, Tally &t) {
   Seam seam{0, 0, 0};
-  int verdict = kOpen;
+  int verdict = DETECT_OPEN;
   while (len - seam.base >= 64) {
     if (seam.trail == 0 && PlainAscii64(s + seam.base)) {
       seam.base += 64;
       continue;
     }
     verdict = CountBlock<C>(Classify<C, 64>(s + seam.base), 64, seam, t);
-    if (verdict != kOpen) return verdict;
+    if (verdict != DETECT_OPEN) return verdict;
   }
   while (len - seam.base >= 16) {
     verdict = CountBlock<C>(Classify16<C>(s + seam.base), 16, seam, t);
-    if (verdict != kOpen) return verdict;
+    if (verdict != DETECT_OPEN) return verdict;
   }
   if (seam.base < len) {
     const auto n = static_cast<unsigned>(len - seam.base);
@@ -279,11 +279,11 @@ int ScanBlocks(const unsigned char *s, std::size_t len, Tally &t) {
     c.bad_trail >>= 16 - n;
     c.zero >>= 16 - n;
     verdict = CountBlock<C>(c, n, seam, t);
-    if (verdict != kOpen) return verdict;
+    if (verdict != DETECT_OPEN) return verdict;
   }
   if (seam.trail != 0) {
     verdict = CountUnit<C>(seam.middle_lead != 0 || s[len] < Rules<C>::kGoodTrail, t);
-    if (verdict != kOpen) return verdict;
+    if (verdict != DETECT_OPEN) return verdict;
   }
   return 1;
 }

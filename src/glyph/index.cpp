@@ -52,7 +52,7 @@ int FirstRowShiftJIS(int first) { return first > 0x81 ? Sub(first, 0x81) : first
 
 int IndexEuc(int lead, int trail, int first) {
   if (lead < 0xA1 || trail < 0xA1) return 0;
-  return Add(Mul(kEucCells, Sub(EucRow(lead), FirstRowEuc(first))), EucCell(trail));
+  return Add(Mul(EUC_CELLS, Sub(EucRow(lead), FirstRowEuc(first))), EucCell(trail));
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ int IndexEucJIS(int lead, int trail, int first) { return IndexEuc(lead, trail, f
 
 int IndexShiftJIS(int lead, int trail, int first) {
   if (lead < 0x80 || trail < 0x20) return 0;
-  return Add(Mul(kSjisCells, Sub(SjisRow(lead), FirstRowShiftJIS(first))), SjisCell(trail));
+  return Add(Mul(SJIS_CELLS, Sub(SjisRow(lead), FirstRowShiftJIS(first))), SjisCell(trail));
 }
 
 int IndexBig5(int lead, int trail, int first) {
@@ -81,7 +81,7 @@ int IndexBig5(int lead, int trail, int first) {
     trail = 0xDB;
   }
   const int column = Big5Column(trail);
-  if (lead <= 0xFE && column >= 0) return Add(Mul(kBig5Cells, Sub(EucRow(lead), r0)), column);
+  if (lead <= 0xFE && column >= 0) return Add(Mul(BIG5_CELLS, Sub(EucRow(lead), r0)), column);
   // A lead of 0xFF or more, or a trail of 0x7F to 0xA0 or 0xFF or more.
   return Sub(91, r0);
 }
@@ -121,19 +121,19 @@ int Hash2FullQuWei(int n, int *lead, int *trail, int first_lead) {
     case DBCODE_GB:
     case DBCODE_EUCJIS:
     case DBCODE_KS: {
-      QuotRem q = Divide(n, kEucCells);
+      QuotRem q = Divide(n, EUC_CELLS);
       *lead = Add(first_lead, q.quot);
       *trail = EucTrailOfCell(q.rem);
       break;
     }
     case DBCODE_BIG5: {
-      QuotRem q = Divide(n, kBig5Cells);
+      QuotRem q = Divide(n, BIG5_CELLS);
       *lead = Add(first_lead, q.quot);
       *trail = Big5TrailOfColumn(q.rem);
       break;
     }
     case DBCODE_SHIFTJIS: {
-      QuotRem q = Divide(n, kSjisCells);
+      QuotRem q = Divide(n, SJIS_CELLS);
       int l = Add(first_lead, q.quot);
       // Rows 31 and up continue at lead 0xE0.
       *lead = l <= 0x9F ? l : Add(l, 0x40);

@@ -22,11 +22,11 @@ namespace qz {
 
 namespace {
 
-constexpr int kEnd = -1;  // the terminating zero, or a position past it
+constexpr int MAIL_END = -1;  // the terminating zero, or a position past it
 
 // Bounded reading of the source: positions below the length are read as
 // they are; from the length on, bytes are read one after another up to the
-// first zero, and that zero and everything after it read as kEnd without
+// first zero, and that zero and everything after it read as MAIL_END without
 // touching memory.
 class Source {
  public:
@@ -35,10 +35,10 @@ class Source {
   int At(int j) {
     if (j <= checked_) return s_[j];
     while (checked_ < j) {
-      if (checked_ + 1 >= zero_at_) return kEnd;
+      if (checked_ + 1 >= zero_at_) return MAIL_END;
       if (s_[checked_ + 1] == 0) {
         zero_at_ = checked_ + 1;
-        return kEnd;
+        return MAIL_END;
       }
       ++checked_;
     }
@@ -101,12 +101,12 @@ bool RunOver(const Source &in, const Sink &out) { return out.Full() || in.Consum
 void ShiftOutRun(Source &in, Sink &out) {
   for (;;) {
     const int x = in.Take();
-    if (x == kEnd || x == 0x0F) return;
+    if (x == MAIL_END || x == 0x0F) return;
     if (x <= 0x20) {
       out.Put(x);
     } else {
       const int y = in.Take();
-      if (y == kEnd) return;  // a lone byte before the end is dropped
+      if (y == MAIL_END) return;  // a lone byte before the end is dropped
       PutPair(out, x, y, RunKind::kShiftOut);
     }
     if (RunOver(in, out)) return;
@@ -137,9 +137,9 @@ void EscapeDollarRun(Source &in, Sink &out) {
   }
   for (;;) {
     const int a = in.Take();
-    if (a == kEnd) return;
+    if (a == MAIL_END) return;
     const int b = in.Take();
-    if (b == kEnd) return;
+    if (b == MAIL_END) return;
     if (b == 0x1B || (a == 0x1B && b == '(')) break;
     PutPair(out, a, b, RunKind::kEscapeDollar);
     if (RunOver(in, out)) break;
@@ -150,9 +150,9 @@ void EscapeDollarRun(Source &in, Sink &out) {
 void EscapeKRun(Source &in, Sink &out) {
   for (;;) {
     const int a = in.Take();
-    if (a == kEnd || a == 0x1B) return;
+    if (a == MAIL_END || a == 0x1B) return;
     const int b = in.Take();
-    if (b == kEnd) return;
+    if (b == MAIL_END) return;
     PutPair(out, a, b, RunKind::kEscapeK);
     if (RunOver(in, out)) return;
   }
@@ -160,15 +160,15 @@ void EscapeKRun(Source &in, Sink &out) {
 
 void EscapeSequence(Source &in, Sink &out, bool brackets) {
   const int e = in.Take();
-  if (e == kEnd) return;
+  if (e == MAIL_END) return;
   if (brackets) out.Put('[');
   if (e == '$') {
     const int f = in.Take();
     if (f == ')') {
       in.Take();  // ESC $ ) x designates without starting a run
     } else if (f == '(') {
-      if (in.Take() != kEnd) EscapeDollarRun(in, out);
-    } else if (f != kEnd) {
+      if (in.Take() != MAIL_END) EscapeDollarRun(in, out);
+    } else if (f != MAIL_END) {
       EscapeDollarRun(in, out);
     }
   } else if (e == 'K') {
@@ -182,7 +182,7 @@ void EscapeSequence(Source &in, Sink &out, bool brackets) {
 void EightBitPair(int c, Source &in, Sink &out) {
   out.Put(c);
   const int next = in.Take();
-  if (next != kEnd) out.Put(next);
+  if (next != MAIL_END) out.Put(next);
 }
 
 bool IsHexDigit(int c) {
@@ -204,7 +204,7 @@ bool WordEnds(Source &in) {
 
 void Base64Text(Source &in, Sink &out) {
   for (;;) {
-    if (in.Peek() == kEnd || WordEnds(in)) return;
+    if (in.Peek() == MAIL_END || WordEnds(in)) return;
     if (in.Peek() == '=') {
       in.Skip();
     } else {
@@ -212,8 +212,8 @@ void Base64Text(Source &in, Sink &out) {
       int cut_at = 4;
       for (int i = 0; i < 4; ++i) {
         const int c = in.Take();
-        if (c == kEnd && cut_at == 4) cut_at = i;
-        k[i] = Base64Index(c == kEnd ? '\0' : static_cast<char>(c));
+        if (c == MAIL_END && cut_at == 4) cut_at = i;
+        k[i] = Base64Index(c == MAIL_END ? '\0' : static_cast<char>(c));
       }
       // A group cut by the end of the source keeps its whole bytes (the
       // terminator counts as padding); a single character carries none.
@@ -230,7 +230,7 @@ void Base64Text(Source &in, Sink &out) {
 void QuotedText(Source &in, Sink &out) {
   for (;;) {
     const int c = in.Peek();
-    if (c == kEnd || WordEnds(in)) return;
+    if (c == MAIL_END || WordEnds(in)) return;
     if (c == '=') {
       const int h = in.Peek(1);
       if (!IsHexDigit(h)) return;  // decoding goes on at this '='
@@ -250,14 +250,14 @@ void QuotedText(Source &in, Sink &out) {
 // letter and decodes the encoded text.
 void EncodedWord(Source &in, Sink &out, int length) {
   int p = in.pos();
-  if (in.At(p) == kEnd) {
+  if (in.At(p) == MAIL_END) {
     in.set_pos(p + 1);
     return;
   }
   if (in.At(p) != '?')
     while (p < length - 1 && in.At(p) != '?') ++p;
   const int letter = in.At(p + 1);
-  if (letter == kEnd) {
+  if (letter == MAIL_END) {
     in.set_pos(p + 2);
     return;
   }
@@ -308,7 +308,7 @@ int Conv_ISO2022_To_EUC_Str(unsigned char *src, unsigned char *dst, int length, 
       if (in.Consumed() || out.Full()) break;
     }
     const int c = in.Take();
-    if (c == kEnd) break;
+    if (c == MAIL_END) break;
     if (c == 0x0E)
       ShiftOutRun(in, out);
     else if (c == 0x1B)
@@ -336,13 +336,13 @@ int Conv_MIME_To_EUC_Str(unsigned char *src, unsigned char *dst, int length) {
   Source in(src, length);
   while (!in.Consumed()) {
     const int c = in.Take();
-    if (c == kEnd) break;
+    if (c == MAIL_END) break;
     if (c == '=') {
       const int next = in.Peek();
       if (next != '?') {
         // The '=' is dropped and the byte after it kept, whatever it is:
         // at the end of the text that is the terminating zero.
-        out.Put(next == kEnd ? 0 : next);
+        out.Put(next == MAIL_END ? 0 : next);
         in.Skip();
       } else {
         in.Skip();

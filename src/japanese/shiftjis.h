@@ -104,18 +104,18 @@ inline void PairSjisToEuc(unsigned char *p) {
 // each run of `firsts` bytes the pairs begin at its first byte and at every
 // second byte after it. Adding the runs' first bits at even positions
 // clears exactly the runs that begin there.
-inline constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
+inline constexpr std::uint64_t PAIR_EVEN_BITS = 0x5555555555555555ull;
 constexpr std::uint64_t PairStarts(std::uint64_t firsts, std::uint64_t carry) {
   const std::uint64_t h = firsts & ~carry;
   const std::uint64_t run_heads = h & ~(h << 1);
-  const std::uint64_t odd_runs = (h + (run_heads & kEvenBits)) & h;
-  return ((h ^ odd_runs) & kEvenBits) | (odd_runs & ~kEvenBits);
+  const std::uint64_t odd_runs = (h + (run_heads & PAIR_EVEN_BITS)) & h;
+  return ((h ^ odd_runs) & PAIR_EVEN_BITS) | (odd_runs & ~PAIR_EVEN_BITS);
 }
 static_assert(PairStarts(0b0111, 0) == 0b0101);        // a run from the block's start
 static_assert(PairStarts(0b1110, 0) == 0b1010);        // a run from an odd position
 static_assert(PairStarts(0b0111, 1) == 0b0010);        // the first byte carried
 static_assert(PairStarts(0b1011011, 0) == 0b1001001);  // runs of two, two and one
-static_assert(PairStarts(~0ull, 0) == kEvenBits);
+static_assert(PairStarts(~0ull, 0) == PAIR_EVEN_BITS);
 
 #if defined(QZ_JA_X86)
 // EUC -> Shift-JIS on vectors of bytes, for a block whose pair starts are

@@ -14,10 +14,10 @@
 namespace {
 
 // Room for the longest result of each routine, terminator included.
-constexpr int kNumberWordsRoom = 18 + 1;
-constexpr int kNumberDigitsRoom = 11 + 1;
-constexpr int kDateRoom = 44 + 1;
-constexpr int kTimeRoom = 29 + 1;
+constexpr int FORMAT_NUMBER_WORDS_ROOM = 18 + 1;
+constexpr int FORMAT_NUMBER_DIGITS_ROOM = 11 + 1;
+constexpr int FORMAT_DATE_ROOM = 44 + 1;
+constexpr int FORMAT_TIME_ROOM = 29 + 1;
 
 enum WordIndex {
   WORD_TEN = 10,
@@ -70,7 +70,7 @@ class WordWriter {
  public:
   explicit WordWriter(char *buf) : buf_(buf) { buf_[0] = '\0'; }
   void Append(const char *word) {
-    for (; *word != '\0' && len_ < kNumberWordsRoom - 1; ++word) buf_[len_++] = *word;
+    for (; *word != '\0' && len_ < FORMAT_NUMBER_WORDS_ROOM - 1; ++word) buf_[len_++] = *word;
     buf_[len_] = '\0';
   }
   bool empty() const { return len_ == 0; }
@@ -88,7 +88,7 @@ extern "C" {
 int FormatDBCSNumber(char *buf, int n) {
   const WordTable *table = WordTableOf(GetDBCoding());
   if (table == nullptr || n > 99999)
-    return qz::platform::FormatString(buf, kNumberDigitsRoom, "%d", n);
+    return qz::platform::FormatString(buf, FORMAT_NUMBER_DIGITS_ROOM, "%d", n);
 
   // Place by place from ten thousands down. A zero place between two
   // written places leaves a pending 零, written once before the next
@@ -148,15 +148,15 @@ int FormatDBCSNumber(char *buf, int n) {
 int FormatDBCSDate(char *buf, int year, int month, int day) {
   const WordTable *table = WordTableOf(GetDBCoding());
   if (table == nullptr)
-    return qz::platform::FormatString(buf, kDateRoom, "%d-%02d-%02d", year, month, day);
-  return qz::platform::FormatString(buf, kDateRoom, table->date_format, year, month, day);
+    return qz::platform::FormatString(buf, FORMAT_DATE_ROOM, "%d-%02d-%02d", year, month, day);
+  return qz::platform::FormatString(buf, FORMAT_DATE_ROOM, table->date_format, year, month, day);
 }
 
 int FormatDBCSTime(char *buf, int hour, int minute) {
   const WordTable *table = WordTableOf(GetDBCoding());
   if (table == nullptr)
-    return qz::platform::FormatString(buf, kTimeRoom, "%02d:%02d", hour, minute);
-  return qz::platform::FormatString(buf, kTimeRoom, table->time_format, hour, minute);
+    return qz::platform::FormatString(buf, FORMAT_TIME_ROOM, "%02d:%02d", hour, minute);
+  return qz::platform::FormatString(buf, FORMAT_TIME_ROOM, table->time_format, hour, minute);
 }
 
 }  // extern "C"

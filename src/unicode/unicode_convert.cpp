@@ -127,27 +127,27 @@ constexpr Big5Columns kBig5 {};
 // The index with first row 0xA1 of a GB or KS pair (IndexGB, IndexKS) and
 // of a Big5 pair (IndexBig5), for a lead byte of 0xA1 or more.
 struct EucIndex {
-  static constexpr int kCells = kEucCells;
+  static constexpr int kCells = EUC_CELLS;
   static constexpr int Cell(int t) { return t >= 0xA1 ? EucCell(t) : -1; }
   static constexpr int kLastLead = 0xFF;
   static std::size_t Of(unsigned lead, unsigned trail) {
     if (trail < 0xA1) return 0;
-    return kEucCells * (lead - 0xA1) + EucCell(trail);
+    return EUC_CELLS * (lead - 0xA1) + EucCell(trail);
   }
   static int Shared(int i) { return i; }
 };
 struct Big5Index {
-  static constexpr int kCells = kBig5Cells;
+  static constexpr int kCells = BIG5_CELLS;
   static constexpr int Cell(int t) { return kBig5.column[t]; }
   static constexpr int kLastLead = 0xFE;
   // 0xC6D8 shares the cell of 0xB5DB.
-  static constexpr int kC6D8 = kBig5Cells * (0xC6 - 0xA1) + Big5Column(0xD8);
-  static constexpr int kB5DB = kBig5Cells * (0xB5 - 0xA1) + Big5Column(0xDB);
+  static constexpr int kC6D8 = BIG5_CELLS * (0xC6 - 0xA1) + Big5Column(0xD8);
+  static constexpr int kB5DB = BIG5_CELLS * (0xB5 - 0xA1) + Big5Column(0xDB);
   static std::size_t Of(unsigned lead, unsigned trail) {
     int column = kBig5.column[trail];
     if (lead > 0xFE || column < 0)
       return static_cast<std::size_t>(IndexBig5(static_cast<int>(lead), static_cast<int>(trail), 0xA1));
-    auto i = static_cast<int>(kBig5Cells * (lead - 0xA1)) + column;
+    auto i = static_cast<int>(BIG5_CELLS * (lead - 0xA1)) + column;
     return static_cast<std::size_t>(Shared(i));
   }
   static int Shared(int i) { return i == kC6D8 ? kB5DB : i; }
@@ -211,7 +211,7 @@ struct ShiftJISClasses {
   signed short cell[256];
   constexpr ShiftJISClasses() : row_base(), cell() {
     for (int b = 0; b < 256; ++b) {
-      row_base[b] = IsSjisCodePageLead(b) ? kSjisCells * SjisRow(b) : -1;
+      row_base[b] = IsSjisCodePageLead(b) ? SJIS_CELLS * SjisRow(b) : -1;
       cell[b] = static_cast<signed short>(IsSjisTrail(b) ? SjisCell(b) : -1);
     }
   }
@@ -685,7 +685,7 @@ int QZ_STDCALL DBCS2Unicode(int coding, unsigned char *bytes, int byteCount,
   }
 
   int written = 0;
-  if (!Conv_SelectUnicodeTable(coding, UNICODE_TO_UNICODE)) {
+  if (!Conv_SelectUnicodeTable(coding, CODING_TO_UNICODE)) {
     if (unitCapacity > 0 && byteCount != 0) {
       written = qz::platform::MultiByteToUtf16(Conv_CodePageOfCoding(coding), bytes, byteCount,
                                                 units, unitCapacity);
@@ -731,7 +731,7 @@ int QZ_STDCALL Unicode2DBCS(int coding, const unsigned short *units, int unitCou
   if (!Conv_UseUnicodeTable(units, unitCount)) {
     length = PlatformFromUnicode(qz::platform::AnsiCodePage(), units, unitCount, bytes, byteSize);
     if (coding == DBCODE_SHIFTJIS) MarkSpacesAfterLeads(bytes, length);
-  } else if (!Conv_SelectUnicodeTable(coding, UNICODE_FROM_UNICODE)) {
+  } else if (!Conv_SelectUnicodeTable(coding, UNICODE_TO_CODING)) {
     length = PlatformFromUnicode(Conv_CodePageOfCoding(coding), units, unitCount, bytes, byteSize);
   } else {
     mark = TableFromUnicode(coding, units, unitCount, bytes, byteSize, &length);

@@ -2,6 +2,7 @@
 // page and index routine of each coding.
 #include "unicode/unicode_table.h"
 
+#include "core/join_path.h"
 #include "qzdbcs32.h"
 #include "tables/table_file.h"
 
@@ -65,19 +66,23 @@ int Conv_OpenUnicodeTable(UnicodeTableRecord *map, const char *name) {
   // The file: on the search path, else in the home directory named by the
   // second settings file ("\name", the root of the current drive, when
   // that names none). The search is made every time; its result counts
-  // only when the mapping has to be made from the file.
+  // only when the mapping has to be made from the file. A home directory
+  // too long for its buffer would be cut; it is refused instead, so that
+  // no file is opened by a cut path.
   char path[UNICODE_PATH_SIZE];
-  if (qz::platform::SearchFileOnPath(name, path, UNICODE_PATH_SIZE) == 0) {
-    char home[260];
-    qz::platform::ReadSettingsValue("DORVA.INI", "DORVA Options", "Home Directory", "", home,
-                                    static_cast<int>(sizeof home));
-    qz::platform::FormatString(path, UNICODE_PATH_SIZE, "%s\\%s", home, name);
+  bool have_path = qz::platform::SearchFileOnPath(name, path, UNICODE_PATH_SIZE) != 0;
+  if (!have_path) {
+    char home[UNICODE_HOME_SIZE + 1];  // one more, to see a value too long
+    const int length = qz::platform::ReadSettingsValue("DORVA.INI", "DORVA Options", "Home Directory", "",
+                                                       home, static_cast<int>(sizeof home));
+    have_path = length < UNICODE_HOME_SIZE && JoinPath(path, UNICODE_PATH_SIZE, home, name);
   }
   map->MapOpen = 0;
   ++UnicodeTableChanges;
   // Another process may hold the table already: share its mapping.
   map->MapHandle = qz::platform::OpenNamedMapping(name);
   if (map->MapHandle == nullptr) {
+    if (!have_path) return 0;
     map->MapHandle = qz::platform::CreateNamedMappingOfFile(path, name);
     if (map->MapHandle == nullptr) return 0;
   }
@@ -100,7 +105,7 @@ int Conv_SelectUnicodeTable(int coding, int direction) {
   if (tag == nullptr) return 0;
   char name[16];
   qz::platform::FormatString(name, static_cast<int>(sizeof name),
-                             direction == UNICODE_TO_UNICODE ? "QZ%s2UC.TAB" : "QZUC2%s.TAB", tag);
+                             direction == CODING_TO_UNICODE ? "QZ%s2UC.TAB" : "QZUC2%s.TAB", tag);
   if (UnicodeTableMap.MapOpen) {
     Conv_CloseUnicodeTable(&UnicodeTableMap);
     UnicodeTableCoding = 0;

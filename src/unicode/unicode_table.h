@@ -21,17 +21,17 @@
 
 namespace qz {
 
-// The mapped table: the mapping object, its read-only view and whether a
+// A mapped table: the mapping object, its read-only view and whether a
 // view of a whole table file is mapped. MapSize is the number of bytes of
 // the mapped file; no entry at or past it is ever read.
-struct UnicodeTableMap {
+struct UnicodeTableRecord {
   qz::platform::MappingHandle MapHandle;
   const unsigned char *MapView;
   int MapOpen;
   std::size_t MapSize;
 };
-using UnicodeTableRecord = struct UnicodeTableMap;
 
+// The one table the process keeps mapped.
 extern UnicodeTableRecord UnicodeTableMap;
 extern int UnicodeTableCoding;
 extern int UnicodeTableDirection;
@@ -41,11 +41,15 @@ extern int UnicodeTableDirection;
 // it was made from (a new view may come back at the same address).
 extern unsigned UnicodeTableChanges;
 
-// Direction 0: coding to Unicode; the library passes 1 for the other way.
-inline constexpr int UNICODE_TO_UNICODE = 0;
-inline constexpr int UNICODE_FROM_UNICODE = 1;
+// The directions of a table: from the coding to Unicode, and from Unicode
+// to the coding (which any value but 0 also means).
+inline constexpr int CODING_TO_UNICODE = 0;
+inline constexpr int UNICODE_TO_CODING = 1;
 
-// Size of the path buffer of Conv_OpenUnicodeTable.
+// The buffers of Conv_OpenUnicodeTable: a home directory of up to 259
+// characters, and the path: that directory, a backslash, a file name of up
+// to 11 characters and the terminating zero.
+inline constexpr int UNICODE_HOME_SIZE = 260;
 inline constexpr int UNICODE_PATH_SIZE = 272;
 
 // What an entry outside the mapped file yields: the replacement character

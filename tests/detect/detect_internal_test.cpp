@@ -44,7 +44,7 @@ class DetectMemoryTest : public ::testing::Test {
 
 bool StartsWithInitialValues() {
   const DetectMemoryRecord initial = {0, 0, 1, 0, 0, 0};
-  return DetectMemory == initial && kDetectMemoryInitial == initial;
+  return DetectMemory == initial && DETECT_MEMORY_INITIAL == initial;
 }
 
 TEST(DetectMemoryFresh, InitialValues) {
@@ -53,7 +53,7 @@ TEST(DetectMemoryFresh, InitialValues) {
 }
 
 TEST_F(DetectMemoryTest, WorkedExample) {
-  DetectMemory = kDetectMemoryInitial;
+  DetectMemory = DETECT_MEMORY_INITIAL;
   EXPECT_EQ(Judge(DBCODE_BIG5, {0xA4, 0xA4}, 0, 40, 7, 2), 1);
   EXPECT_EQ(DetectMemory, (DetectMemoryRecord{0, 40, 1, 0, 0, 7}));
   EXPECT_EQ(Judge(DBCODE_BIG5, {0xB0, 0xA1}, 16, 40, 7, 2), 1);

@@ -87,7 +87,7 @@ TEST_F(PositionalDifferential, SequencesOfCalls) {
   std::mt19937 rng(5150);
   std::uniform_int_distribution<int> any(0, 1 << 20);
   for (int sequence = 0; sequence < 300; ++sequence) {
-    DetectMemoryRecord reference = kDetectMemoryInitial;
+    DetectMemoryRecord reference = DETECT_MEMORY_INITIAL;
     if (sequence % 7 == 3) reference = {5, 6, 0, INT_MAX - 1, 3, 0};
     if (sequence % 7 == 5) reference = {-3, 20, 1, 1, 40, 2};
     DetectMemory = reference;

@@ -17,7 +17,7 @@ namespace detail {
 
 
 // A judgement that keeps the stored verdict.
-inline constexpr int kKeep = -1;
+inline constexpr int DETECT_KEEP = -1;
 
 struct CallPosition {
   long long dx, dy;  // distance from the previous position, per axis
@@ -100,7 +100,7 @@ inline int JudgeGB(const qz::DetectMemoryRecord &m, const unsigned char *s, std:
   if (n <= 1) return 1;
   if (mode.full && k > 1 && k == n - 1 && InRunTrails(pt)) return 0;
   if (mode.full && r > 2 && n > 3) return 0;
-  if ((n == 2 || n == 3) && pos.Near(near_limit)) return kKeep;
+  if ((n == 2 || n == 3) && pos.Near(near_limit)) return DETECT_KEEP;
   if (CountsSayNo(m, pos.y)) return 0;
   return 1;
 }
@@ -141,7 +141,7 @@ inline int JudgeBig5(const qz::DetectMemoryRecord &m, const unsigned char *s, st
   if (r > 2 && n > 3) return 1;
   if (n > 4) return 0;
   if (CountsSayNo(m, pos.y)) return 0;
-  if (pos.Near(32)) return kKeep;
+  if (pos.Near(32)) return DETECT_KEEP;
   return 1;
 }
 
@@ -214,7 +214,7 @@ inline int Judge(qz::DetectMemoryRecord &m, int coding, const unsigned char *str
   const CallMode rules{mode != 0, mode == 2};
   const auto n = static_cast<std::size_t>(len > 0 ? len : 0);
 
-  int verdict = kKeep;
+  int verdict = DETECT_KEEP;
   switch (coding) {
     case DBCODE_EUCJIS: return JudgeEucJis(str, n);
     case DBCODE_SHIFTJIS: return JudgeShiftJis(str, n);
@@ -222,7 +222,7 @@ inline int Judge(qz::DetectMemoryRecord &m, int coding, const unsigned char *str
     case DBCODE_BIG5: verdict = JudgeBig5(m, str, n, rules, pos); break;
     default: break;  // unknown coding: the stored verdict stands
   }
-  if (verdict != kKeep) m.LastVerdict = verdict;
+  if (verdict != DETECT_KEEP) m.LastVerdict = verdict;
   if (old_context == context && pos.Moved()) CountUp(m.LastVerdict == 1 ? m.YesCount : m.NoCount);
   return m.LastVerdict;
 }

@@ -147,7 +147,7 @@ TEST_F(OddFiles, TableTruncatedInPlaceWhileInUse) {
   fs::current_path(saved_cwd);
   ASSERT_TRUE(opened);
   UnicodeTableCoding = DBCODE_GB;
-  UnicodeTableDirection = UNICODE_TO_UNICODE;
+  UnicodeTableDirection = CODING_TO_UNICODE;
   std::error_code ec;
   fs::resize_file(file, 0, ec);
   if (!ec) {

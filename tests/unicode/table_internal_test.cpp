@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "exact_buffer.h"
@@ -223,5 +224,51 @@ TEST_F(UnicodeTableTest, ShortFileFromUnicode) {
   const unsigned char want[] = {0xB0, 0xB1, '?', '?', '?', 0, DBCODE_GB, 0xFF};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(dst[static_cast<std::size_t>(i)], want[i]) << i;
 }
+
+// The home directory of the second settings file, where a table that is
+// not on the search path is looked for: a directory of 259 characters, as
+// long as its buffer takes, is used; a longer one, which the buffer would
+// cut, is refused rather than joined cut (here the cut path names a
+// directory that holds the file). Linux only: under Wine the settings file
+// lies in the Windows directory that the test programs share.
+#if !defined(_WIN32)
+TEST_F(UnicodeTableTest, HomeDirectoryIsUsedWholeOrNotAtAll) {
+  namespace fs = std::filesystem;
+  char temp[512];
+  ASSERT_TRUE(qz::platform::testing::MakeTemporaryDirectory("qzhome", temp, sizeof temp));
+  const fs::path root = temp;
+  std::string home = (root / "h").string();
+  while (home.size() < 259) home += home.size() % 50 == 0 ? '/' : 'd';
+  home.back() = 'd';
+  ASSERT_EQ(home.size(), 259u);
+  fs::create_directories(home);
+  {
+    std::FILE *f = std::fopen((home + "/QZTSTHM.TAB").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ABCD", f);
+    std::fclose(f);
+  }
+  const fs::path settings = root / "settings";
+  fs::create_directories(settings);
+  qz::platform::testing::SetEnvironmentValue("QZDBCS32_SETTINGS_DIR", settings.string().c_str());
+  auto set_home = [&](const std::string &value) {
+    std::FILE *f = std::fopen((settings / "DORVA.INI").string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "[DORVA Options]\nHome Directory=%s\n", value.c_str());
+    std::fclose(f);
+  };
+  UnicodeTableRecord map = {nullptr, nullptr, 0, 0};
+  set_home(home);
+  EXPECT_EQ(Conv_OpenUnicodeTable(&map, "QZTSTHM.TAB"), 1);
+  EXPECT_EQ(map.MapSize, 4u);
+  Conv_CloseUnicodeTable(&map);
+  set_home(home + "/more");
+  EXPECT_EQ(Conv_OpenUnicodeTable(&map, "QZTSTHM.TAB"), 0);
+  EXPECT_EQ(map.MapOpen, 0);
+  EXPECT_EQ(map.MapHandle, nullptr);
+  qz::platform::testing::SetEnvironmentValue("QZDBCS32_SETTINGS_DIR", nullptr);
+  fs::remove_all(root);
+}
+#endif
 
 }  // namespace

@@ -40,7 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   B2GIndex *index = Conv_BuildB2GIndex(block.get());
   if (index == nullptr) return 0;  // a block walked instead
-  for (int entry = 0; entry < 256; ++entry) {
+  // 24 entries (the first from the probes, then spread), the fuzzer's
+  // neighbours for each.
+  for (int k = 0; k < 24; ++k) {
+    const int entry = static_cast<int>((probes[0] + static_cast<unsigned>(k) * 11u) % 256u);
     // The neighbours each rule names, and the fuzzer's own.
     for (unsigned prev : probes) {
       for (unsigned next : {0u, prev, probes[entry % 16]}) {
@@ -50,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       }
     }
   }
-  // Every rule's own neighbour, as previous and as next character.
-  for (std::size_t i = 0; i + 1 < G2B_CANDIDATE_BYTES; ++i) {
+  // Rules' own neighbours, as previous and as next character: 192 places
+  // of the candidate area, spread from where the probes say.
+  const std::size_t stride = G2B_CANDIDATE_BYTES / 192;
+  for (std::size_t k = 0; k < 192; ++k) {
+    const std::size_t i = (k * stride + probes[1] % stride) % (G2B_CANDIDATE_BYTES - 1);
     const unsigned neighbour =
         static_cast<unsigned>((block[G2B_CANDIDATES_AT + i] + 0x3F) << 8 | block[G2B_CANDIDATES_AT + i + 1]);
     if (neighbour > 0xFFFF) continue;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chinese/b2g_choice.h"
 #include "chinese/b2g_table.h"
 #include "fuzz_input.h"
 #include "qzdbcs32.h"
@@ -14,21 +15,37 @@ using namespace qz;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   FuzzInput in(data, size);
   SetDBCoding(in.Coding());
-  Conv_FreeB2GTables();
-  // Exact-size blocks; the first bytes of input seed both.
-  auto *g2b = static_cast<unsigned char *>(std::malloc(B2G_BLOCK_BYTES));
-  auto *b2g = static_cast<std::uint16_t *>(std::malloc(B2G_BLOCK_BYTES));
+  // Exact-size blocks, made once; the first bytes of input fill the
+  // GB-to-Big5 block anew each run, repeated.
+  static auto *const g2b = static_cast<unsigned char *>(std::malloc(B2G_BLOCK_BYTES));
+  static auto *const b2g = [] {
+    auto *t = static_cast<std::uint16_t *>(std::malloc(B2G_BLOCK_BYTES));
+    for (int i = 0; i < B2G_WORDS; ++i) t[i] = static_cast<std::uint16_t>(i * 7919);
+    return t;
+  }();
   std::size_t seed = in.rest_size() < 4096 ? in.rest_size() : 4096;
-  for (std::size_t i = 0; i < B2G_BLOCK_BYTES; ++i)
-    g2b[i] = seed ? in.rest()[i % seed] : static_cast<unsigned char>(i);
-  for (int i = 0; i < B2G_WORDS; ++i) b2g[i] = static_cast<std::uint16_t>(i * 7919);
-  // Entry offsets from the input too, so that entries break the format.
+  if (seed == 0) {
+    for (std::size_t i = 0; i < B2G_BLOCK_BYTES; ++i) g2b[i] = static_cast<unsigned char>(i);
+  } else {
+    for (std::size_t at = 0; at < B2G_BLOCK_BYTES; at += seed)
+      std::memcpy(g2b + at, in.rest(), at + seed <= B2G_BLOCK_BYTES ? seed : B2G_BLOCK_BYTES - at);
+  }
+  // Entry offsets that break the format, from a sequence the input seeds
+  // (so that the input's bytes go to the block and the text, not to 256
+  // offsets): any values up to past the candidate area, or rising ones.
+  std::uint32_t state = static_cast<std::uint32_t>(in.Int()) | 1u;
+  const bool rising = state & 2u;
+  std::uint16_t at = 0;
   for (int k = 0; k < 256; ++k) {
-    std::uint16_t v = static_cast<std::uint16_t>(in.Range(0, 12000));
+    state = state * 1664525u + 1013904223u;
+    std::uint16_t v = rising ? (at = static_cast<std::uint16_t>(at + (state >> 24) % 90))
+                             : static_cast<std::uint16_t>((state >> 8) % 12001);
     std::memcpy(g2b + G2B_OFFSETS_AT + 2 * k, &v, 2);
   }
+  // The walk over the rules, no index.
   GBToBig5Block = g2b;
   Big5ToGBTable = b2g;
+  GBToBig5Index = nullptr;
   GBToBig5State = TABLE_LOADED;
   Big5ToGBState = TABLE_LOADED;
 
@@ -65,6 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (end_byte == 0 && text[n] != 0) std::abort();
   }
-  Conv_FreeB2GTables();
+  // The blocks are this target's: the library must not free them.
+  GBToBig5Block = nullptr;
+  Big5ToGBTable = nullptr;
+  GBToBig5State = TABLE_NOT_TRIED;
+  Big5ToGBState = TABLE_NOT_TRIED;
   return 0;
 }

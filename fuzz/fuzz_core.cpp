@@ -29,8 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   for (std::size_t i = 0; i < n; ++i) units[i] = s[i];
   if (IsDBCStringW(units.get(), len) > 1) std::abort();
 
-  // Stepping: forward within the text, backward never before its start.
-  for (int pos = 0; pos < len; ++pos) {
+  // Stepping: forward within the text, backward never before its start;
+  // every position of a short text, else 16 spread ones (fuzz_navigation
+  // compares the stepping routines with a forward walk).
+  const int samples = len <= 16 ? len : 16;
+  for (int k = 0; k < samples; ++k) {
+    const int pos = len <= 16 ? k : static_cast<int>(static_cast<long>(k) * len / samples + s[k] % 7) % len;
     int next = DBCSNextChar(s, pos);
     if (next != pos + 1 && next != pos + 2) std::abort();
     int prev = DBCSPrevChar(s, pos);

@@ -1,9 +1,14 @@
 // HZ decoders: no access outside the stated areas (source of exactly len
 // bytes, output of len + 1 or len + 2 bytes), results within their bounds,
-// in-place and separate decoding alike, text without tildes unchanged.
+// in-place and separate decoding alike, text without tildes unchanged, and
+// the output of the plainly written decoders of
+// tests/transfer/hz_reference.h wherever the input ends on a whole unit
+// (Big5 through the real table, found beside the program).
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "../tests/transfer/hz_reference.h"
 #include "fuzz_input.h"
 #include "qzdbcs32.h"
 
@@ -29,8 +34,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::abort();
 
   auto out = ExactCopy(nullptr, 0, room + 2);
+  Conv_SetPrevNextChar(0, 0, 0, 0);
   int r3 = Conv_HZ_To_GB_Str(src.get(), out.get(), len, keep);
   if (r3 < 0 || static_cast<std::size_t>(r3) > room + 1 || out[static_cast<std::size_t>(r3)] != 0)
     std::abort();
+
+  if (len > 0) {
+    const hz_reference::Bytes text(in.rest(), in.rest() + n);
+    auto same = [](const std::optional<hz_reference::Bytes> &want, const unsigned char *got, int count) {
+      return !want || (want->size() == static_cast<std::size_t>(count) &&
+                       (count == 0 || std::memcmp(want->data(), got, want->size()) == 0));
+    };
+    if (!same(hz_reference::Internal(text), dst.get(), r)) {
+      std::fprintf(stderr, "Conv_HZ_To_Internal_Str differs from the reference\n");
+      std::abort();
+    }
+    Conv_SetPrevNextChar(0, 0, 0, 0);
+    if (!same(hz_reference::Loose(text, keep != 0), out.get(), r3)) {
+      std::fprintf(stderr, "Conv_HZ_To_GB_Str differs from the reference\n");
+      std::abort();
+    }
+  }
   return 0;
 }

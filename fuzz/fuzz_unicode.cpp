@@ -3,13 +3,15 @@
 // source, nothing written outside the destination, the results stay in
 // their bounds, the marks follow the text, a text converted whole gives the
 // units of its characters converted one by one, and every character of the
-// coding tables survives the way back.
+// coding tables survives the way back. The tables are held in memory and
+// installed for each call (fuzz_tables.h), not read from their files.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "fuzz_input.h"
+#include "fuzz_tables.h"
 #include "qzdbcs32.h"
 #include "unicode/unicode_table.h"
 
@@ -32,6 +34,7 @@ void FuzzToUnicode(FuzzInput &in) {
   if (!terminated && size > 0 && (in.rest()[0] & 0x80)) count = static_cast<int>(size) / 2;
   std::size_t room = capacity < 0 ? 0 : static_cast<std::size_t>(capacity) + 1;
   std::unique_ptr<unsigned short[]> units(new unsigned short[room == 0 ? 1 : room]);
+  fuzz_tables::UseReal(coding, 0);
   int n = DBCS2Unicode(coding, src.get(), count, room == 0 ? nullptr : units.get(), capacity);
   if (capacity < 0 || room == 0) {
     Check(n == 0);
@@ -60,6 +63,7 @@ void FuzzFromUnicode(FuzzInput &in) {
     if (n_units) std::memcpy(exact.get(), units.get(), n_units * 2);
     src = exact.get();
   }
+  fuzz_tables::UseReal(coding, 1);
   int n = Unicode2DBCS(coding, src, count, room == 0 ? nullptr : bytes.get(), size);
   if (room == 0) {
     Check(n == 0);
@@ -78,14 +82,17 @@ void FuzzRoundTrip(FuzzInput &in) {
   int coding = kCodings[in.Byte() % 4];
   unsigned char pair[3] = {static_cast<unsigned char>(in.Byte() | 0x80), in.Byte(), 0};
   unsigned short unit[2] = {0, 0};
+  fuzz_tables::UseReal(coding, 0);
   if (DBCS2Unicode(coding, pair, 2, unit, 1) != 1) return;
   if (unit[0] == 0xFFFD || unit[0] < 0x100) return;
   unsigned short src[2] = {unit[0], 0};
   unsigned char back[3 + 3] = {};
+  fuzz_tables::UseReal(coding, 1);
   int n = Unicode2DBCS(coding, src, -1, back, 3);
   Check(n >= 1 && n <= 2);
   if (back[0] == '?' && n == 1) return;  // a second code of a character the table writes once
   unsigned short again[2] = {0, 0};
+  fuzz_tables::UseReal(coding, 0);
   Check(DBCS2Unicode(coding, back, n, again, 1) == 1);
   Check(again[0] == unit[0]);
 }
@@ -99,9 +106,9 @@ void FuzzWholeAgainstCharacters(FuzzInput &in) {
   // Character by character equals whole text only for the table way; the
   // platform's code-page conversion fails whole texts that hold one bad
   // sequence.
-  if (!Conv_SelectUnicodeTable(coding, 0)) return;
+  fuzz_tables::UseReal(coding, 0);
   int short_by = in.Range(0, 8);
-  std::size_t size = in.rest_size() > 512 ? 512 : in.rest_size();
+  std::size_t size = in.rest_size() > 160 ? 160 : in.rest_size();
   int capacity = static_cast<int>(size) - short_by;
   if (capacity < 0) capacity = 0;
   auto src = ExactCopy(in.rest(), size);

@@ -59,12 +59,20 @@ check_install() {
 run_fuzzers() {
   cmake --preset fuzz >build/fuzz.configure.log 2>&1 || { cat build/fuzz.configure.log; return 1; }
   cmake --build --preset fuzz -j "$jobs" || return 1
-  local ok=0 fuzzer corpus
+  local ok=0 fuzzer corpus name max_len seeds
   for fuzzer in build/fuzz/bin/fuzz_*; do
     [ -x "$fuzzer" ] || continue
+    name=$(basename "$fuzzer")
+    # The input size each target is meant for (fuzz/<target>.options) and
+    # its seed corpus of real text (fuzz/corpus/<target>, read only).
+    max_len=$(sed -n 's/^max_len *= *//p' "fuzz/$name.options" 2>/dev/null)
+    seeds=()
+    [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
     corpus=$(mktemp -d)
+    mkdir -p build/fuzz/artifacts
     if "$fuzzer" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 \
-         "$corpus" >"$fuzzer.log" 2>&1; then
+         ${max_len:+-max_len="$max_len"} -artifact_prefix="build/fuzz/artifacts/$name-" \
+         "$corpus" "${seeds[@]}" >"$fuzzer.log" 2>&1; then
       echo "--- $(basename "$fuzzer"): $(grep -Eo 'Done [0-9]+ runs' "$fuzzer.log" | tail -1)"
     else
       echo "--- $(basename "$fuzzer") FAILED"

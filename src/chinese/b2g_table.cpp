@@ -68,6 +68,7 @@ void ReadGBToBig5(std::FILE *file, unsigned char *block) {
 }  // namespace
 
 void *(*B2GAllocate)(std::size_t size) = HeapAllocate;
+std::FILE *(*B2GOpenFile)(const char *name) = Conv_FindB2GFile;
 
 bool Conv_ReadB2GOffset(std::FILE *file, long *offset) {
   unsigned char word[2];
@@ -105,7 +106,7 @@ int Conv_LoadB2GTable(int target) {
   signed char &state = target == DBCODE_GB ? Big5ToGBState : GBToBig5State;
   if (state == TABLE_LOADED) return 0;
   if (state == TABLE_FAILED) return -1;
-  std::FILE *file = Conv_FindB2GFile("QZB2G.TAB");
+  std::FILE *file = B2GOpenFile("QZB2G.TAB");
   if (file == nullptr) {
     Conv_ReportB2GMissing();
     state = TABLE_FAILED;

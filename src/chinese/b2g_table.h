@@ -58,6 +58,9 @@ extern void *(*B2GAllocate)(std::size_t size);
 // Finds and opens the table file: "\name" (the root directory), the
 // home directories of "Kelmar.INI" and "DORVA.INI", then the path search.
 std::FILE *Conv_FindB2GFile(const char *name);
+// What the loader opens the table file with: Conv_FindB2GFile, replaceable
+// so that the fuzz target can hand it a file in memory.
+extern std::FILE *(*B2GOpenFile)(const char *name);
 // The missing-file message, at most once per process.
 void Conv_ReportB2GMissing();
 // Makes the table of one direction ready: target DBCODE_GB is the

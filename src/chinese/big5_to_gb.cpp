@@ -44,7 +44,7 @@ constexpr std::array<std::uint16_t, 256> kColumn = [] {
 // The word of one character read from the file itself, for the call whose
 // load failed although the file is there.
 bool ReadWordFromFile(int index, std::uint16_t *code) {
-  std::FILE *file = Conv_FindB2GFile("QZB2G.TAB");
+  std::FILE *file = B2GOpenFile("QZB2G.TAB");
   if (file == nullptr) {
     Conv_ReportB2GMissing();
     return false;

@@ -3,6 +3,9 @@
 // Built into a library of its own that only the tests link.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
+
 namespace qz::platform::testing {
 
 // Loads a shared library by path; null on failure.
@@ -38,5 +41,9 @@ bool MakeTemporaryDirectory(const char *prefix, char *path, int size);
 // Makes a FIFO (named pipe) at path; false where the platform's file
 // system has none (Windows) or it cannot be made.
 bool MakeFifo(const char *path);
+
+// A stream open for reading over size bytes at data (which must outlive
+// it), without a file; null where the platform has none (Windows).
+std::FILE *OpenMemoryFile(const void *data, std::size_t size);
 
 }  // namespace qz::platform::testing

@@ -25,3 +25,11 @@ namespace qz::platform::testing {
 bool MakeFifo(const char *path) { return mkfifo(path, 0600) == 0; }
 
 }  // namespace qz::platform::testing
+
+namespace qz::platform::testing {
+
+std::FILE *OpenMemoryFile(const void *data, std::size_t size) {
+  return size == 0 ? nullptr : fmemopen(const_cast<void *>(data), size, "rb");
+}
+
+}  // namespace qz::platform::testing

@@ -34,3 +34,9 @@ namespace qz::platform::testing {
 bool MakeFifo(const char *) { return false; }
 
 }  // namespace qz::platform::testing
+
+namespace qz::platform::testing {
+
+std::FILE *OpenMemoryFile(const void *, std::size_t) { return nullptr; }
+
+}  // namespace qz::platform::testing

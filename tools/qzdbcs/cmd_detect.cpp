@@ -16,6 +16,7 @@
 // --piece are cut into pieces on character boundaries, and a line is
 // accepted when all its pieces are. Standard input is spooled to a
 // temporary file when it must be read more than once.
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
@@ -28,6 +29,7 @@
 
 #include "command.h"
 #include "common.h"
+#include "detect_input.h"
 #include "qzconv.h"
 #include "qzdbcs32.h"
 
@@ -352,6 +354,32 @@ int RunDetect(const DetectOptions &opt) {
 }
 
 }  // namespace
+
+DetectedCoding DetectInputCoding(InputFile &in, std::vector<unsigned char> &head) {
+  DetectorPtr detector(qz_detector_open());
+  if (!detector) throw ToolError("out of memory");
+  head.clear();
+  std::vector<unsigned char> chunk(kChunkSize);
+  if (in.size() > 0) {
+    for (std::size_t n; (n = in.Read(chunk.data(), chunk.size())) > 0;) qz_detector_feed(detector.get(), chunk.data(), n);
+  } else {
+    while (head.size() < kAutoDetectLimit) {
+      const std::size_t n = in.Read(chunk.data(), std::min(chunk.size(), kAutoDetectLimit - head.size()));
+      if (n == 0) break;
+      qz_detector_feed(detector.get(), chunk.data(), n);
+      head.insert(head.end(), chunk.data(), chunk.data() + n);
+    }
+  }
+  qz_guess best{QZ_ASCII, 1.0};
+  qz_detector_result(detector.get(), &best, 1);
+  return DetectedCoding{best.coding, best.confidence};
+}
+
+void ReportDetectedCoding(const std::string &name, const DetectedCoding &detected) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "qzdbcs: %s: detected %s (confidence %.3f)\n", name.c_str(),
+               GuessName(detected.coding).c_str(), detected.confidence);
+}
 
 void AddDetectCommand(CLI::App &app, int &exit_status) {
   auto opt = std::make_shared<DetectOptions>();

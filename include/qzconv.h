@@ -134,6 +134,12 @@ typedef void (QZCONV_CALL *qz_issue_handler)(void *context, const qz_issue *issu
 #define QZ_WRITE_BOM      0x0001u  /* UTF-8/UTF-16 output starts with a byte order mark */
 #define QZ_KEEP_BOM       0x0002u  /* a BOM at the start of UTF input is kept (default: read and dropped) */
 #define QZ_VIA_UNICODE    0x0004u  /* GB2312 <-> BIG5 character for character, without the choice by context */
+/* Without QZ_VIA_UNICODE, GB2312 or GBK to BIG5 or CP950, and back, go
+ * straight through QZB2G.TAB: simplified characters become traditional
+ * ones, chosen among several by the characters before and after (the
+ * converter's own context: the choice is the same however the text is cut
+ * into chunks), and back; a character the table has no counterpart for
+ * goes through Unicode. Other pairs always go through Unicode. */
 #define QZ_WIDEN_KANA     0x0008u  /* half-width katakana become full width (sound marks folded) */
 
 typedef struct qz_options {

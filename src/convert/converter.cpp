@@ -22,6 +22,7 @@
 
 #include "convert/codec.h"
 #include "convert/codecs.h"
+#include "convert/gb_big5.h"
 #include "convert/registry.h"
 #include "convert/tables.h"
 #include "qzconv.h"
@@ -65,7 +66,7 @@ struct qz_converter {
 
   char32_t pivot[kPivotSize];
   char32_t scratch[kPivotSize];
-  void *extension;  // a direct path's own state (gb_big5.cpp), or null
+  const void *extension;  // the straight GB/Big5 path's data (gb_big5.cpp), or null
 };
 
 namespace qz::convert {
@@ -376,8 +377,14 @@ qz_converter *QZCONV_CALL qz_open_index(int from, int to, const qz_options *opti
     if (to_data == nullptr) return nullptr;
   }
 
+  DirectPath direct{nullptr, nullptr};
+  if ((options->flags & QZ_VIA_UNICODE) == 0 &&
+      !OpenDirectPath(from, to, from_data, to_data, options->table_dir, &direct, error))
+    return nullptr;
+
   auto *c = static_cast<qz_converter *>(std::calloc(1, sizeof(qz_converter)));
   if (c == nullptr) {
+    if (direct.data != nullptr) CloseDirectPath(direct.data);
     Fail(error, QZ_ERR_MEMORY, "out of memory");
     return nullptr;
   }
@@ -387,6 +394,11 @@ qz_converter *QZCONV_CALL qz_open_index(int from, int to, const qz_options *opti
   c->to = target->codec;
   c->from_data = from_data;
   c->to_data = to_data;
+  if (direct.encoder != nullptr) {
+    c->to = direct.encoder;
+    c->to_data = direct.data;
+    c->extension = direct.data;
+  }
   if (c->from->fast != nullptr && c->to == &kUtf8Codec) {
     c->fast = c->from->fast->to_utf8;
     c->fast_data = from_data;
@@ -409,6 +421,7 @@ qz_converter *QZCONV_CALL qz_open_index(int from, int to, const qz_options *opti
   c->overflow_capacity = (kPivotSize + 2) * c->to->max_bytes_per_code_point + c->to->max_finish_bytes + 16;
   c->overflow = static_cast<unsigned char *>(std::malloc(c->overflow_capacity));
   if (c->overflow == nullptr) {
+    if (c->extension != nullptr) CloseDirectPath(static_cast<const CodingData *>(c->extension));
     std::free(c);
     Fail(error, QZ_ERR_MEMORY, "out of memory");
     return nullptr;
@@ -420,6 +433,7 @@ qz_converter *QZCONV_CALL qz_open_index(int from, int to, const qz_options *opti
 
 void QZCONV_CALL qz_close(qz_converter *converter) {
   if (converter == nullptr) return;
+  if (converter->extension != nullptr) CloseDirectPath(static_cast<const CodingData *>(converter->extension));
   std::free(converter->overflow);
   std::free(converter);
 }

@@ -29,6 +29,7 @@ struct Loaded {
   std::string path;
   std::vector<unsigned char> bytes;  // the content; entries are used in place
   CodingData data;
+  bool parsed = false;               // a conversion table, read into data
 };
 
 std::mutex &CacheLock() {
@@ -168,7 +169,11 @@ const CodingData &NoTables() {
   return none;
 }
 
-const CodingData *LoadTables(const char *name, const char *table_dir, qz_error *error) {
+namespace {
+
+// A checked table file of the table directory, loaded once: its content,
+// or null with error filled.
+Loaded *LoadFile(const char *name, const char *table_dir, qz_error *error) {
   std::string source;
   std::string dir = Directory(table_dir, &source);
   if (dir.empty()) {
@@ -182,7 +187,7 @@ const CodingData *LoadTables(const char *name, const char *table_dir, qz_error *
 
   std::lock_guard<std::mutex> hold(CacheLock());
   for (const auto &loaded : Cache())
-    if (loaded->path == path) return &loaded->data;
+    if (loaded->path == path) return loaded.get();
 
   auto loaded = std::make_unique<Loaded>();
   loaded->path = path;
@@ -192,13 +197,36 @@ const CodingData *LoadTables(const char *name, const char *table_dir, qz_error *
     return nullptr;
   }
   const std::string where = path + " (from " + source + ")";
-  std::string why;
-  if (!Parse(loaded->bytes.data(), loaded->bytes.size(), &loaded->data, &why)) {
-    SetError(error, QZ_ERR_TABLE, "table file damaged (" + why + "): " + where);
-    return nullptr;
+  // Conversion tables are read into their sections here; other files
+  // (QZB2G.TAB) are their users' to read.
+  if (loaded->bytes.size() >= 8 && std::memcmp(loaded->bytes.data(), kMagic, sizeof kMagic) == 0) {
+    std::string why;
+    if (!Parse(loaded->bytes.data(), loaded->bytes.size(), &loaded->data, &why)) {
+      SetError(error, QZ_ERR_TABLE, "table file damaged (" + why + "): " + where);
+      return nullptr;
+    }
+    loaded->parsed = true;
   }
   Cache().push_back(std::move(loaded));
-  return &Cache().back()->data;
+  return Cache().back().get();
+}
+
+}  // namespace
+
+const CodingData *LoadTables(const char *name, const char *table_dir, qz_error *error) {
+  Loaded *loaded = LoadFile(name, table_dir, error);
+  if (loaded == nullptr) return nullptr;
+  if (!loaded->parsed) {
+    SetError(error, QZ_ERR_TABLE, std::string("not a conversion table: ") + loaded->path);
+    return nullptr;
+  }
+  return &loaded->data;
+}
+
+const std::vector<unsigned char> *LoadTableFile(const char *name, const char *table_dir,
+                                                qz_error *error) {
+  Loaded *loaded = LoadFile(name, table_dir, error);
+  return loaded == nullptr ? nullptr : &loaded->bytes;
 }
 
 }  // namespace qz::convert

@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "qzconv.h"
 
@@ -87,5 +88,10 @@ const CodingData &NoTables();
 // library. On failure returns null and fills error (QZ_ERR_TABLE with the
 // path looked at, or QZ_ERR_MEMORY).
 const CodingData *LoadTables(const char *name, const char *table_dir, qz_error *error);
+
+// The content of another table file of the same directory, found and
+// checked the same way (QZB2G.TAB), loaded once per process and path.
+const std::vector<unsigned char> *LoadTableFile(const char *name, const char *table_dir,
+                                                qz_error *error);
 
 }  // namespace qz::convert

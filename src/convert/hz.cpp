@@ -1,12 +1,143 @@
-// HZ (RFC 1843): ASCII with GB 2312 between "~{" and "~}". To be written on
-// the codec interface (codec.h); its GB 2312 characters come from the
-// GB2312 table (QZCVGB.TAB, EUC-CN). Until then the coding is listed but
-// cannot be opened.
+// HZ (RFC 1843): ASCII with GB 2312 between "~{" and "~}". Its GB 2312
+// characters come from the GB2312 table (QZCVGB.TAB, EUC-CN): a pair
+// written in HZ is the EUC-CN pair with bit 7 cleared.
+//
+// Decoding: "~~" is a tilde, "~" and a line end (LF, or CR LF as CRLF text
+// writes it) a soft line break that gives nothing; in GB mode pairs of
+// 0x21..0x7E until "~}". A line end inside GB mode ends the run (a
+// well-formed text closes it first; readers take the line end as the end
+// of the run rather than lose the rest of the text). Bytes of 0x80 and up,
+// any other "~" sequence, and a pair without a character are bad.
+//
+// Encoding: GB mode opened before a GB 2312 character and closed before
+// any ASCII byte, so a line end never falls inside a run; "~" is written
+// "~~". Lines are not folded (the folding encoder is the tool's).
+//
+// State: word[0] is 1 in GB mode, 0 in ASCII mode.
 #include "convert/codec.h"
 #include "convert/codecs.h"
+#include "convert/tables.h"
 
 namespace qz::convert {
+namespace {
 
-const Codec kHZCodec = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 6, 2, '?'};
+constexpr std::uint32_t kAscii = 0, kGb = 1;
+
+bool InGbRange(unsigned b) { return b >= 0x21 && b <= 0x7E; }
+
+DecodeResult Decode(CodecState &state, const CodingData &data, const std::uint8_t *in,
+                    std::size_t size, char32_t *out, std::size_t room) {
+  std::uint32_t &mode = state.word[0];
+  std::size_t i = 0, w = 0;
+  auto bad = [&](std::uint32_t length) { return DecodeResult{Decoded::kBad, i, w, length}; };
+  while (i < size) {
+    const unsigned c = in[i];
+    if (c == '~') {
+      if (i + 1 >= size) return {Decoded::kCut, i, w, 0};
+      const unsigned d = in[i + 1];
+      if (mode == kGb) {
+        if (d != '}') return bad(1);
+        mode = kAscii;
+        i += 2;
+        continue;
+      }
+      if (d == '~') {
+        if (w == room) return {Decoded::kOutputFull, i, w, 0};
+        out[w++] = U'~';
+        i += 2;
+      } else if (d == '{') {
+        mode = kGb;
+        i += 2;
+      } else if (d == '\n') {
+        i += 2;
+      } else if (d == '\r') {
+        if (i + 2 >= size) return {Decoded::kCut, i, w, 0};
+        if (in[i + 2] != '\n') return bad(1);
+        i += 3;
+      } else {
+        return bad(1);
+      }
+      continue;
+    }
+    if (c >= 0x80) return bad(1);
+    if (mode == kGb) {
+      if (c == '\n' || c == '\r') {
+        if (w == room) return {Decoded::kOutputFull, i, w, 0};
+        mode = kAscii;  // the run ends with its line
+      } else {
+        if (!InGbRange(c)) return bad(1);
+        if (i + 1 >= size) return {Decoded::kCut, i, w, 0};
+        const unsigned d = in[i + 1];
+        if (!InGbRange(d)) return bad(1);
+        const std::uint32_t cp = data.grid.At(c | 0x80, d | 0x80);
+        if (cp == 0 || (cp & kPairFlag) != 0) return bad(2);
+        if (w == room) return {Decoded::kOutputFull, i, w, 0};
+        out[w++] = static_cast<char32_t>(cp);
+        i += 2;
+        continue;
+      }
+    }
+    if (w == room) return {Decoded::kOutputFull, i, w, 0};
+    out[w++] = static_cast<char32_t>(c);
+    ++i;
+  }
+  return {Decoded::kDone, i, w, 0};
+}
+
+// The EUC-CN pair of a code point, or 0 when GB 2312 has none.
+unsigned GbPair(const CodingData &data, char32_t cp) {
+  if (cp > 0xFFFF || data.bmp == nullptr) return 0;
+  const unsigned value = data.bmp[cp];
+  const unsigned lead = value >> 8, trail = value & 0xFF;
+  if (lead < 0xA1 || lead > 0xFE || trail < 0xA1 || trail > 0xFE) return 0;
+  return value;
+}
+
+EncodeResult Encode(CodecState &state, const CodingData &data, const char32_t *in,
+                    std::size_t count, std::uint8_t *out, std::size_t room) {
+  std::uint32_t &mode = state.word[0];
+  std::size_t r = 0, w = 0;
+  for (; r < count; ++r) {
+    const char32_t cp = in[r];
+    if (cp < 0x80) {
+      const std::size_t need = (mode == kGb ? 2 : 0) + (cp == U'~' ? 2 : 1);
+      if (room - w < need) return {Encoded::kOutputFull, r, w};
+      if (mode == kGb) {
+        out[w++] = '~';
+        out[w++] = '}';
+        mode = kAscii;
+      }
+      out[w++] = static_cast<std::uint8_t>(cp);
+      if (cp == U'~') out[w++] = '~';
+      continue;
+    }
+    const unsigned pair = GbPair(data, cp);
+    if (pair == 0) return {Encoded::kUnmappable, r, w};
+    const std::size_t need = (mode == kAscii ? 2 : 0) + 2;
+    if (room - w < need) return {Encoded::kOutputFull, r, w};
+    if (mode == kAscii) {
+      out[w++] = '~';
+      out[w++] = '{';
+      mode = kGb;
+    }
+    out[w++] = static_cast<std::uint8_t>((pair >> 8) & 0x7F);
+    out[w++] = static_cast<std::uint8_t>(pair & 0x7F);
+  }
+  return {Encoded::kDone, r, w};
+}
+
+EncodeResult Finish(CodecState &state, const CodingData &, std::uint8_t *out, std::size_t room) {
+  if (state.word[0] == kAscii) return {Encoded::kDone, 0, 0};
+  if (room < 2) return {Encoded::kOutputFull, 0, 0};
+  out[0] = '~';
+  out[1] = '}';
+  state.word[0] = kAscii;
+  return {Encoded::kDone, 0, 2};
+}
+
+}  // namespace
+
+// "~{" and a pair, or "~}" and "~~": 4 bytes at most for one code point.
+const Codec kHZCodec = {Decode, Encode, nullptr, nullptr, Finish, "QZCVGB.TAB", 4, 2, '?'};
 
 }  // namespace qz::convert

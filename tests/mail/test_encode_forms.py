@@ -4,7 +4,7 @@ with Python's iso2022_jp and hz codecs and iconv on whole real man pages;
 --classic keeps the library encoder's own form."""
 import subprocess
 
-import realtext
+import mailtext
 import tooltest
 from tooltest import ToolCase, run
 
@@ -26,7 +26,7 @@ def some(items, keep=1):
 
 class Iso2022jp(ToolCase):
     def test_whole_man_pages_read_back(self):
-        for name, text in some(realtext.whole_files("ja", "euc_jp", 4)):
+        for name, text in some(mailtext.whole_files("ja", "euc_jp", 4)):
             for coding, codec in some(JAPANESE.items()):
                 for fold in some(([], ["--fold"])):
                     with self.subTest(file=name, coding=coding, fold=fold):
@@ -74,7 +74,7 @@ class Iso2022jp(ToolCase):
 
 class Hz(ToolCase):
     def test_whole_man_pages_read_back(self):
-        for name, page in some(realtext.whole_files("zh_CN", "gb2312", 4)):
+        for name, page in some(mailtext.whole_files("zh_CN", "gb2312", 4)):
             # The page, and its paragraphs as long lines that get soft breaks.
             for text in some((page, page.replace(".\n", "\n").replace("\n", " ") + "\n")):
                 for fold in some(([], ["--fold"])):

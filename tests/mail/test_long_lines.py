@@ -1,7 +1,8 @@
-"""decode and encode on one line of 2.5 GB (real text
+"""decode, decode --mime and encode on one line of 2.5 GB (real text
 repeated without a line end, streamed through a pipe) in under 64 MB, with
 the output checked against the output of one repetition. Under an emulator
 or the sanitizers the line is 64 MB."""
+import base64
 import codecs
 import hashlib
 import resource
@@ -9,7 +10,7 @@ import shlex
 import subprocess
 import threading
 
-import realtext
+import mailtext
 import tooltest
 from tooltest import ToolCase
 
@@ -23,7 +24,7 @@ def line_size():
 
 def one_line(language, codec):
     """A real page as one line: its line ends made spaces."""
-    _, page = realtext.whole_files(language, codec, 1, min_chars=3000)[0]
+    _, page = mailtext.whole_files(language, codec, 1, min_chars=3000)[0]
     return page.replace("\n", " ")
 
 
@@ -108,6 +109,14 @@ class OneLongLine(ToolCase):
         text = one_line("zh_CN", "gb2312").replace("~", "-")
         block = text.encode("hz")
         self.check(["decode", "-c", "gb"], b"", block, b"\n", b"", text.encode("gb2312"), b"\n")
+
+    def test_decode_mime(self):
+        text = one_line("ja", "utf-8")[:400]
+        words = " ".join("=?UTF-8?B?%s?=" % base64.b64encode(text[i:i + 10].encode()).decode()
+                         for i in range(0, len(text), 10))
+        block = (words + " ").encode()
+        self.check(["decode", "--mime"], b"Subject: ", block, b"end\n", b"Subject: ",
+                   text.encode(), b" end\n")
 
     def test_encode(self):
         text = one_line("ja", "euc_jp")

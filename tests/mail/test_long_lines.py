@@ -1,7 +1,7 @@
 """decode, decode --mime and encode on one line of 2.5 GB (real text
 repeated without a line end, streamed through a pipe) in under 64 MB, with
 the output checked against the output of one repetition. Under an emulator
-or the sanitizers the line is 64 MB."""
+or the sanitizers the line is 64 MB and the memory is not measured."""
 import base64
 import codecs
 import hashlib
@@ -17,8 +17,12 @@ from tooltest import ToolCase
 LIMIT_BYTES = 64 * 1024 * 1024
 
 
+def sanitized():
+    return "asan" in tooltest.ARGS.tool
+
+
 def line_size():
-    slow = tooltest.ARGS.runner or "asan" in tooltest.ARGS.tool
+    slow = tooltest.ARGS.runner or sanitized()
     return 64 * 1024 * 1024 if slow else 2_500_000_000
 
 
@@ -97,7 +101,8 @@ class OneLongLine(ToolCase):
         digest, length = expected_hash(out_prefix, out_block, count, out_suffix)
         self.assertEqual(r.length, length)
         self.assertEqual(r.hash.hexdigest(), digest)
-        if r.peak_known and not tooltest.ARGS.runner:
+        # The sanitizers' shadow memory and quarantine are no measure of ours.
+        if r.peak_known and not tooltest.ARGS.runner and not sanitized():
             self.assertLess(r.peak, LIMIT_BYTES, f"peak memory {r.peak / 2**20:.1f} MiB")
 
     def test_decode_iso2022jp(self):

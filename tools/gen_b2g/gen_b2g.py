@@ -38,8 +38,8 @@ Choice of the traditional forms. A GB character's forms are its
 STCharacters forms, each replaced by its Taiwan variant where TWVariants
 has one that Big5 encodes, and the forms the training text gives it in at
 least --min-form lines; forms Big5 cannot encode are dropped, at most four
-are kept, ordered by their weight in the training text (OpenCC's phrases
-counted with --phrase-weight). Candidate 1, what a conversion without
+are kept, ordered by their weight in the training text (ties by their
+count in OpenCC's phrases, then OpenCC's order). Candidate 1, what a conversion without
 context gives, is the first of OpenCC's own forms in that order; a form
 only the text has is chosen by rules alone. With one form the main table
 holds its code; with several, an entry; with none, the Big5 white square
@@ -400,17 +400,19 @@ def candidate_forms(ch, st, tw, ts, seen, met, phrase_seen, args):
 
     OpenCC's forms, and the forms the training text gives it in at least
     --min-form lines (a traditional character whose simplified form it
-    is); ordered by their weight in the training text, plus the phrase
-    list's counts weighted by --phrase-weight, then in OpenCC's order,
-    except that candidate 1 is the first of OpenCC's forms in that order."""
+    is); ordered by their weight in the training text, then their count in
+    the phrase list, then OpenCC's order, except that candidate 1 is the
+    first of OpenCC's forms in that order."""
     forms = traditional_forms(ch, st, tw)
     listed = len(forms)
     for f, n in sorted(met.items(), key=lambda kv: (-kv[1], kv[0])):
         if (n >= args.min_form and f not in forms and big5_code(f) is not None and
                 (f == ch or ch in ts.get(f, []))):
             forms.append(f)
-    score = {f: seen.get(f, 0) + args.phrase_weight * phrase_seen.get(f, 0) for f in forms}
-    order = sorted(range(len(forms)), key=lambda i: (-round(score[forms[i]], 9), i))
+    # The phrase list only breaks ties: it holds mostly the exceptions (and
+    # many names), so its majority form is often not the common one.
+    score = {f: (round(seen.get(f, 0), 9), phrase_seen.get(f, 0)) for f in forms}
+    order = sorted(range(len(forms)), key=lambda i: (-score[forms[i]][0], -score[forms[i]][1], i))
     # Candidate 1, what a conversion without context gives, stays one of
     # OpenCC's forms; a form only the training text has is chosen by rules.
     if listed:

@@ -24,14 +24,26 @@ std::uint16_t Candidate(const unsigned char *e, int index) {
   return static_cast<std::uint16_t>(((c[0] + 0x3F) & 0xFF) << 8 | c[1]);
 }
 
-// The bytes [first, last) of entry within the candidate area, or false
-// when the entry breaks the form.
-bool EntryBounds(const unsigned char *block, int entry, std::size_t *first, std::size_t *last) {
+// An entry in the candidate area: its candidates [begin, rules), two bytes
+// each, then its rules [rules, end).
+struct Entry {
+  const unsigned char *begin, *rules, *end;
+  int Candidates() const { return static_cast<int>((rules - begin) / 2); }
+};
+
+// Entry number entry of block; false when it breaks the form.
+bool FindEntry(const unsigned char *block, int entry, Entry *out) {
   if (entry < 0 || entry >= 255) return false;
   const unsigned char *offsets = block + G2B_OFFSETS_AT;
-  *first = Load16LE(offsets + 2 * entry);
-  *last = Load16LE(offsets + 2 * (entry + 1));
-  return *first <= *last && *last <= G2B_CANDIDATE_BYTES;
+  const std::size_t first = Load16LE(offsets + 2 * entry);
+  const std::size_t last = Load16LE(offsets + 2 * (entry + 1));
+  if (first > last || last > G2B_CANDIDATE_BYTES) return false;
+  out->begin = block + G2B_CANDIDATES_AT + first;
+  out->end = block + G2B_CANDIDATES_AT + last;
+  const unsigned char *p = out->begin;
+  while (p < out->end && *p > 0x20) ++p;
+  out->rules = p;
+  return true;
 }
 
 constexpr std::uint32_t B2G_EMPTY_KEY = 0xFFFFFFFFu;
@@ -94,16 +106,12 @@ void ForEachRule(const unsigned char *e, const unsigned char *p, const unsigned 
 
 std::uint16_t Conv_ChooseCandidateScan(const unsigned char *block, int entry, unsigned prev,
                                        unsigned next) {
-  std::size_t first = 0, last = 0;
-  if (!EntryBounds(block, entry, &first, &last)) return BIG5_SUBSTITUTE;
-  const unsigned char *e = block + G2B_CANDIDATES_AT + first;
-  const unsigned char *f = block + G2B_CANDIDATES_AT + last;
+  Entry entry_bytes;
+  if (!FindEntry(block, entry, &entry_bytes)) return BIG5_SUBSTITUTE;
+  const unsigned char *e = entry_bytes.begin, *p = entry_bytes.rules, *f = entry_bytes.end;
   const int prev_lead = static_cast<int>(prev >> 8), prev_trail = static_cast<int>(prev & 0xFF);
   const int next_lead = static_cast<int>(next >> 8), next_trail = static_cast<int>(next & 0xFF);
-
-  const unsigned char *p = e;
-  while (p < f && *p > 0x20) ++p;
-  const int candidates = static_cast<int>((p - e) / 2);
+  const int candidates = entry_bytes.Candidates();
   if (candidates == 0) return BIG5_SUBSTITUTE;
 
   int chosen = 0;
@@ -140,15 +148,10 @@ B2GIndex *Conv_BuildB2GIndex(const unsigned char *block) {
   for (int k = 0; k < 256; ++k) {
     index->default_code[k] = BIG5_SUBSTITUTE;
     index->modes[k] = 0;
-    std::size_t first = 0, last = 0;
-    if (!EntryBounds(block, k, &first, &last)) continue;
-    const unsigned char *e = block + G2B_CANDIDATES_AT + first;
-    const unsigned char *f = block + G2B_CANDIDATES_AT + last;
-    const unsigned char *p = e;
-    while (p < f && *p > 0x20) ++p;
-    if (p - e < 2) continue;
-    index->default_code[k] = Candidate(e, 0);
-    rules += static_cast<std::size_t>(f - p) / 2;
+    Entry entry;
+    if (!FindEntry(block, k, &entry) || entry.Candidates() == 0) continue;
+    index->default_code[k] = Candidate(entry.begin, 0);
+    rules += static_cast<std::size_t>(entry.end - entry.rules) / 2;
   }
   if (rules > B2G_MAX_INDEXED_RULES) {
     std::free(index);
@@ -189,16 +192,10 @@ B2GIndex *Conv_BuildB2GIndex(const unsigned char *block) {
   }
 
   for (int k = 0; k < 255; ++k) {
-    std::size_t first = 0, last = 0;
-    if (!EntryBounds(block, k, &first, &last)) continue;
-    const unsigned char *e = block + G2B_CANDIDATES_AT + first;
-    const unsigned char *f = block + G2B_CANDIDATES_AT + last;
-    const unsigned char *p = e;
-    while (p < f && *p > 0x20) ++p;
-    const int candidates = static_cast<int>((p - e) / 2);
-    if (candidates == 0) continue;
+    Entry entry;
+    if (!FindEntry(block, k, &entry) || entry.Candidates() == 0) continue;
     std::uint16_t order = 0;
-    ForEachRule(e, p, f, candidates, [&](const Rule &rule) {
+    ForEachRule(entry.begin, entry.rules, entry.end, entry.Candidates(), [&](const Rule &rule) {
       const std::uint32_t key = Key(k, rule.mode, rule.neighbour);
       std::uint32_t s = Slot(index, key);
       while (index->slots[s].key != B2G_EMPTY_KEY && index->slots[s].key != key)

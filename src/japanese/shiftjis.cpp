@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/codespace.h"
+#include "core/cpu_vectors.h"
 #include "japanese/japanese.h"
 #include "japanese/shiftjis.h"
 
@@ -97,12 +98,7 @@ void SjisToEucBytes(unsigned char *p, unsigned char *end) {
 // The vector kernels this CPU can run: 0 none, 1 SSE2, 2 AVX2 as well.
 int CpuVectors() {
 #if defined(QZ_JA_X86)
-  static const int level = [] {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") != 0) return 2;
-    return __builtin_cpu_supports("sse2") != 0 ? 1 : 0;
-  }();
-  return level;
+  return CpuVectorLevel();
 #else
   return 0;
 #endif

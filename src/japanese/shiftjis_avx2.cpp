@@ -17,6 +17,23 @@ QZ_AVX2 inline __m256i ByteBefore32(__m256i cur, __m256i prev) {
   return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 15);
 }
 
+// The byte masks of the pair starts of a 64-byte block: byte i of lead0
+// and lead1 is 0xFF when bit i of leads is set. The constants are made once
+// per call.
+struct LeadExpander {
+  __m256i bit, spread0, spread1;
+};
+QZ_AVX2 inline LeadExpander MakeLeadExpander() {
+  const __m256i spread0 = _mm256_setr_epi64x(0, 0x0101010101010101ll, 0x0202020202020202ll, 0x0303030303030303ll);
+  return {_mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull)), spread0,
+          _mm256_add_epi8(spread0, _mm256_set1_epi8(4))};
+}
+QZ_AVX2 inline void ExpandLeads(const LeadExpander &x, std::uint64_t leads, __m256i &lead0, __m256i &lead1) {
+  const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(leads));
+  lead0 = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, x.spread0), x.bit), x.bit);
+  lead1 = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, x.spread1), x.bit), x.bit);
+}
+
 // The constants of EucToSjisBytes32, made once per call: hidden from the
 // optimizer so that it keeps them in registers or on the stack instead of
 // building them again inside the loop.
@@ -107,9 +124,7 @@ QZ_AVX2 inline __m256i SjisToEucBytes32(const SjisConsts32 &k, __m256i v, __m256
 QZ_AVX2 QZ_VECTOR_ENTRY unsigned char *EucToSjisBlocksAvx2(unsigned char *p, const unsigned char *end) {
   std::uint64_t carry = 0;
   __m256i prev_firsts = _mm256_setzero_si256();
-  const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
-  const __m256i spread0 = _mm256_setr_epi64x(0, 0x0101010101010101ll, 0x0202020202020202ll, 0x0303030303030303ll);
-  const __m256i spread1 = _mm256_add_epi8(spread0, _mm256_set1_epi8(4));
+  const LeadExpander x = MakeLeadExpander();
   const EucConsts32 k = MakeEucConsts32();
   while (end - p > 64) {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
@@ -121,9 +136,8 @@ QZ_AVX2 QZ_VECTOR_ENTRY unsigned char *EucToSjisBlocksAvx2(unsigned char *p, con
       p += 64;
       continue;
     }
-    const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(leads));
-    const __m256i lead0 = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, spread0), bit), bit);
-    const __m256i lead1 = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, spread1), bit), bit);
+    __m256i lead0, lead1;
+    ExpandLeads(x, leads, lead0, lead1);
     const __m256i firsts0 = _mm256_and_si256(lead0, v0);
     const __m256i firsts1 = _mm256_and_si256(lead1, v1);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(p),
@@ -149,9 +163,7 @@ QZ_AVX2 QZ_VECTOR_ENTRY unsigned char *EucToSjisBlocksAvx2(unsigned char *p, con
 QZ_AVX2 QZ_VECTOR_ENTRY unsigned char *SjisToEucBlocksAvx2(unsigned char *p, const unsigned char *end) {
   std::uint64_t carry = 0;
   __m256i prev_firsts = _mm256_setzero_si256();
-  const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
-  const __m256i spread0 = _mm256_setr_epi64x(0, 0x0101010101010101ll, 0x0202020202020202ll, 0x0303030303030303ll);
-  const __m256i spread1 = _mm256_add_epi8(spread0, _mm256_set1_epi8(4));
+  const LeadExpander x = MakeLeadExpander();
   const SjisConsts32 k = MakeSjisConsts32();
   while (end - p > 64) {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
@@ -166,9 +178,8 @@ QZ_AVX2 QZ_VECTOR_ENTRY unsigned char *SjisToEucBlocksAvx2(unsigned char *p, con
     }
     const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
     const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 33));
-    const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(leads));
-    const __m256i lead0 = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, spread0), bit), bit);
-    const __m256i lead1 = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, spread1), bit), bit);
+    __m256i lead0, lead1;
+    ExpandLeads(x, leads, lead0, lead1);
     const __m256i firsts0 = _mm256_and_si256(lead0, v0);
     const __m256i firsts1 = _mm256_and_si256(lead1, v1);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(p),

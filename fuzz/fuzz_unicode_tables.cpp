@@ -96,10 +96,10 @@ std::vector<unsigned short> Whole(int coding, unsigned char *text, std::size_t n
 
 void ToUnicode(FuzzInput &in, int coding) {
   std::size_t size_a = 0, size_b = 0;
-  auto a = MakeTable(in, coding, UNICODE_TO_UNICODE, &size_a);
+  auto a = MakeTable(in, coding, CODING_TO_UNICODE, &size_a);
   const std::size_t n = in.rest_size() > 96 ? 96 : in.rest_size();
   auto text = ExactCopy(in.rest(), n);
-  fuzz_tables::Install(a.get(), size_a, coding, UNICODE_TO_UNICODE);
+  fuzz_tables::Install(a.get(), size_a, coding, CODING_TO_UNICODE);
   const std::vector<unsigned short> whole = Whole(coding, text.get(), n);
   Check(whole == OneByOne(coding, text.get(), n));
   // A pair of the coding's area gives its entry, or U+FFFD past the end.
@@ -113,10 +113,10 @@ void ToUnicode(FuzzInput &in, int coding) {
   }
   // Replaced at the same address by other bytes (what a new table mapped
   // where the old view was looks like): the text reads the new table.
-  auto b = MakeTable(in, coding, UNICODE_TO_UNICODE, &size_b);
+  auto b = MakeTable(in, coding, CODING_TO_UNICODE, &size_b);
   const std::size_t common = size_a < size_b ? size_a : size_b;
   std::memcpy(a.get(), b.get(), common);
-  fuzz_tables::Install(a.get(), common, coding, UNICODE_TO_UNICODE);
+  fuzz_tables::Install(a.get(), common, coding, CODING_TO_UNICODE);
   Check(Whole(coding, text.get(), n) == OneByOne(coding, text.get(), n));
   fuzz_tables::Install(nullptr, 0, 0, -1);
 }
@@ -140,7 +140,7 @@ void MakeFromTable(FuzzInput &in, int coding, PatchedTable *t) {
     static unsigned char *copies[4] = {};
     static std::size_t sizes[4] = {};
     const int tag = fuzz_tables::TagIndex(coding);
-    const std::vector<unsigned char> &real = fuzz_tables::File(tag, UNICODE_FROM_UNICODE);
+    const std::vector<unsigned char> &real = fuzz_tables::File(tag, UNICODE_TO_CODING);
     if (copies[tag] == nullptr) {
       sizes[tag] = qz::tables::LayoutSize(real.data(), real.size());
       copies[tag] = new unsigned char[sizes[tag]];
@@ -155,7 +155,7 @@ void MakeFromTable(FuzzInput &in, int coding, PatchedTable *t) {
     }
     return;
   }
-  t->owned = MakeTable(in, coding, UNICODE_FROM_UNICODE, &t->size);
+  t->owned = MakeTable(in, coding, UNICODE_TO_CODING, &t->size);
   t->bytes = t->owned.get();
 }
 
@@ -168,7 +168,7 @@ void FromUnicode(FuzzInput &in, int coding) {
   std::unique_ptr<unsigned short[]> units(new unsigned short[count == 0 ? 1 : count]);
   for (std::size_t i = 0; i < count; ++i)
     units[i] = static_cast<unsigned short>(in.rest()[2 * i] | in.rest()[2 * i + 1] << 8);
-  fuzz_tables::Install(table, size, coding, UNICODE_FROM_UNICODE);
+  fuzz_tables::Install(table, size, coding, UNICODE_TO_CODING);
   const int room = static_cast<int>(2 * count);
   std::unique_ptr<unsigned char[]> out(new unsigned char[static_cast<std::size_t>(room) + 3]);
   const int got = Unicode2DBCS(coding, units.get(), static_cast<int>(count), out.get(), room);
@@ -184,7 +184,7 @@ void FromUnicode(FuzzInput &in, int coding) {
   for (std::size_t i = 0; i < count && !zero; ++i) {
     std::unique_ptr<unsigned short[]> one(new unsigned short[1]{units[i]});
     unsigned char bytes[2 + 3];
-    fuzz_tables::Install(table, size, coding, UNICODE_FROM_UNICODE);
+    fuzz_tables::Install(table, size, coding, UNICODE_TO_CODING);
     const int k = Unicode2DBCS(coding, one.get(), 1, bytes, 2);
     Check(k >= 0 && k <= 2);
     if (k == 0 || std::memchr(bytes, 0, static_cast<std::size_t>(k)) != nullptr) zero = true;

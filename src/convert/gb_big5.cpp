@@ -111,7 +111,7 @@ bool InGBBlock(unsigned gb) {
 }
 
 std::uint16_t MainWord(const B2GData &b2g, unsigned gb) {
-  const std::size_t at = static_cast<std::size_t>(EucRow(static_cast<int>(gb >> 8)) - 1) * kEucCells +
+  const std::size_t at = static_cast<std::size_t>(EucRow(static_cast<int>(gb >> 8)) - 1) * EUC_CELLS +
                          static_cast<std::size_t>(EucCell(static_cast<int>(gb & 0xFF)));
   return Load16LE(b2g.block.data() + 2 * at);
 }
@@ -202,7 +202,7 @@ EncodeResult EncodeBig5ToGB(CodecState &, const CodingData &data, const char32_t
     const unsigned big5 = CodeOf(*d.source, c);
     const int lead = static_cast<int>(big5 >> 8), column = Big5Column(static_cast<int>(big5 & 0xFF));
     if (lead >= 0xA1 && column >= 0) {
-      const std::size_t at = static_cast<std::size_t>(EucRow(lead) - 1) * kBig5Cells + static_cast<std::size_t>(column);
+      const std::size_t at = static_cast<std::size_t>(EucRow(lead) - 1) * BIG5_CELLS + static_cast<std::size_t>(column);
       if (at < d.b2g->big5_to_gb.size()) code = d.b2g->big5_to_gb[at];
       if ((code == GB_SUBSTITUTE && big5 != BIG5_SUBSTITUTE) || !InTable(d, code)) code = 0;
     }

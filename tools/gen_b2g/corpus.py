@@ -126,6 +126,11 @@ def versions():
 
 # --- readers ---------------------------------------------------------------
 
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def mo_translations(data):
     """The translated strings of a GNU .mo catalog (plural forms apart).
 
@@ -188,8 +193,8 @@ def chewing_phrases(root):
     key 0 marks a phrase, with a 3-byte offset into dictionary.dat and a
     3-byte frequency. A phrase listed under several readings counts once."""
     share = os.path.join(root, "usr/share/libchewing")
-    tree = open(os.path.join(share, "index_tree.dat"), "rb").read()
-    words = open(os.path.join(share, "dictionary.dat"), "rb").read()
+    tree = read_bytes(os.path.join(share, "index_tree.dat"))
+    words = read_bytes(os.path.join(share, "dictionary.dat"))
     best = {}
     for i in range(0, len(tree) - 7, 8):
         if tree[i] or tree[i + 1]:
@@ -205,7 +210,7 @@ def chewing_phrases(root):
 def fortunes_traditional():
     """The records of fortunes-zh's "chinese" file written in traditional
     characters (the classical poetry it quotes); the rest is simplified."""
-    records = open(FORTUNES, encoding="utf-8").read().split("\n%\n")
+    records = read_bytes(FORTUNES).decode("utf-8").split("\n%\n")
     simp = opencc_lines(records, "t2s")
     out = []
     for i, (t, s) in enumerate(zip(records, simp)):
@@ -276,14 +281,14 @@ def package_documents(packages):
                                 continue
                             yield source, "%s/%s/%s" % (source, fn, member), lines, None
                 elif fn.endswith(".mo"):
-                    yield (source, "%s/%s" % (source, fn), mo_translations(open(path, "rb").read()),
+                    yield (source, "%s/%s" % (source, fn), mo_translations(read_bytes(path)),
                            None)
                 elif fn.endswith(".html"):
                     yield (source, "%s/%s" % (source, os.path.relpath(path, root)),
-                           html_texts(open(path, encoding="utf-8").read()), None)
+                           html_texts(read_bytes(path).decode("utf-8")), None)
                 elif fn.endswith(".xcd"):
                     yield (source, "%s/%s" % (source, fn),
-                           xml_texts(open(path, encoding="utf-8").read()), None)
+                           xml_texts(read_bytes(path).decode("utf-8")), None)
 
 
 HAN = re.compile("[\u3400-\u9fff\uf900-\ufaff]")

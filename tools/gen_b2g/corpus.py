@@ -4,6 +4,7 @@
     python3 tools/gen_b2g/corpus.py fetch      # download and unpack the pinned packages
     python3 tools/gen_b2g/corpus.py stats      # documents, lines and characters per source
     python3 tools/gen_b2g/corpus.py machine    # how much of each source OpenCC reproduces
+    python3 tools/gen_b2g/corpus.py sources    # the pinned packages and their checksum
 
 The packages are downloaded with `apt-get download NAME=VERSION` and
 unpacked with `dpkg-deb -x` into a cache folder ($QZ_B2G_CACHE, else
@@ -368,6 +369,11 @@ def machine_check(by_source):
 
 def main():
     what = sys.argv[1] if len(sys.argv) > 1 else "stats"
+    if what == "sources":
+        for name, version, licence in versions():
+            print("%-24s %-24s %s" % (name, version, licence))
+        print("checksum of the training packages (in the header of QZB2G.TAB): %s" % digest())
+        return
     fetch()
     if what == "fetch":
         return

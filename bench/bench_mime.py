@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Whole-command speed of `qzdbcs decode --mime` against `nkf -w -m` on mail
 headers made of real man-page text (manpages-ja): header lines of encoded
-words in ISO-2022-JP, UTF-8 and EUC-JP (B and Q, folded as mailers fold
-them) among plain lines, at several sizes. Prints the medians of a few runs
-and the ratio, with the machine's load.
+words in ISO-2022-JP (B and Q) and UTF-8 (B), folded as mailers fold
+them, among plain lines, at several sizes. Prints the medians of a few runs
+and the ratio, with the machine's load, and whether the two outputs agree.
 
     python3 bench/bench_mime.py [--tool build/native/bin/qzdbcs] [--sizes 1,16,64]
 """
@@ -44,8 +44,10 @@ def q(data):
 
 def header_block(lines):
     out = []
+    # The forms nkf reads right (it takes the bytes of other charsets' words
+    # for Japanese text of a guessed coding).
     charsets = (("ISO-2022-JP", "iso2022_jp", "B"), ("UTF-8", "utf-8", "B"),
-                ("EUC-JP", "euc_jp", "Q"), ("UTF-8", "utf-8", "Q"))
+                ("ISO-2022-JP", "iso2022_jp", "Q"))
     for n, line in enumerate(lines):
         label, codec, encoding = charsets[n % len(charsets)]
         words = []
@@ -87,8 +89,10 @@ def main():
             ours = timed([args.tool, "decode", "--mime"], path, args.runs)
             nkf = timed(["nkf", "-w", "-m"], path, args.runs)
             mb = len(data) / 1e6
+            same = subprocess.run([args.tool, "decode", "--mime", path], capture_output=True).stdout == \
+                subprocess.run(["nkf", "-w", "-m", path], capture_output=True).stdout
             print(f"{mb:7.1f}M {mb / ours:14.1f} MB/s {ours * 1000:5.0f}ms "
-                  f"{mb / nkf:6.1f} MB/s {nkf / ours:6.1f}x")
+                  f"{mb / nkf:6.1f} MB/s {nkf / ours:6.1f}x  outputs {'equal' if same else 'differ'}")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 #include "mime_header.h"
 
+#include <array>
 #include <cstring>
-#include <optional>
 
 namespace qzdbcs::mime {
 namespace {
@@ -35,58 +35,75 @@ int HexValue(unsigned char c) {
   return -1;
 }
 
-int Base64Value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+// The value of each base64 character, -1 for the others.
+constexpr std::array<signed char, 256> kBase64 = [] {
+  std::array<signed char, 256> t{};
+  for (auto &v : t) v = -1;
+  for (int i = 0; i < 26; ++i) {
+    t['A' + i] = static_cast<signed char>(i);
+    t['a' + i] = static_cast<signed char>(26 + i);
+  }
+  for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<signed char>(52 + i);
+  t['+'] = 62;
+  t['/'] = 63;
+  return t;
+}();
 
 // B text: the base64 alphabet, "=" padding only at the end; missing
 // padding is accepted, as mail readers do.
-std::optional<std::string> DecodeB(std::string_view text) {
+bool DecodeB(std::string_view text, std::string &bytes) {
   std::size_t end = text.size();
   while (end > 0 && text.size() - end < 2 && text[end - 1] == '=') --end;
-  if (end % 4 == 1) return std::nullopt;
-  std::string bytes;
-  bytes.reserve(end / 4 * 3 + 2);
-  unsigned bits = 0;
-  int have = 0;
-  for (std::size_t i = 0; i < end; ++i) {
-    int v = Base64Value(static_cast<unsigned char>(text[i]));
-    if (v < 0) return std::nullopt;
-    bits = (bits << 6) | static_cast<unsigned>(v);
-    have += 6;
-    if (have >= 8) {
-      have -= 8;
-      bytes.push_back(static_cast<char>((bits >> have) & 0xFF));
-    }
+  if (end % 4 == 1) return false;
+  bytes.resize(end / 4 * 3 + 2);
+  char *out = bytes.data();
+  const auto *in = reinterpret_cast<const unsigned char *>(text.data());
+  std::size_t i = 0;
+  for (; i + 4 <= end; i += 4) {
+    const int a = kBase64[in[i]], b = kBase64[in[i + 1]], c = kBase64[in[i + 2]], d = kBase64[in[i + 3]];
+    if ((a | b | c | d) < 0) return false;
+    const unsigned v = static_cast<unsigned>(a << 18 | b << 12 | c << 6 | d);
+    *out++ = static_cast<char>(v >> 16);
+    *out++ = static_cast<char>(v >> 8);
+    *out++ = static_cast<char>(v);
   }
-  return bytes;
+  if (i < end) {  // two or three characters: one or two bytes
+    unsigned v = 0;
+    const std::size_t left = end - i;
+    for (std::size_t k = 0; k < left; ++k) {
+      const int x = kBase64[in[i + k]];
+      if (x < 0) return false;
+      v = v << 6 | static_cast<unsigned>(x);
+    }
+    v <<= 6 * (4 - left);
+    *out++ = static_cast<char>(v >> 16);
+    if (left == 3) *out++ = static_cast<char>(v >> 8);
+  }
+  bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+  return true;
 }
 
 // Q text: "_" is a space, "=XX" a byte in hex, anything else itself.
-std::optional<std::string> DecodeQ(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
+bool DecodeQ(std::string_view text, std::string &bytes) {
+  bytes.resize(text.size());
+  char *out = bytes.data();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '_') {
-      bytes.push_back(' ');
+      *out++ = ' ';
     } else if (c == '=') {
-      if (i + 2 >= text.size()) return std::nullopt;
+      if (i + 2 >= text.size()) return false;
       int hi = HexValue(static_cast<unsigned char>(text[i + 1]));
       int lo = HexValue(static_cast<unsigned char>(text[i + 2]));
-      if (hi < 0 || lo < 0) return std::nullopt;
-      bytes.push_back(static_cast<char>(hi * 16 + lo));
+      if (hi < 0 || lo < 0) return false;
+      *out++ = static_cast<char>(hi * 16 + lo);
       i += 2;
     } else {
-      bytes.push_back(static_cast<char>(c));
+      *out++ = static_cast<char>(c);
     }
   }
-  return bytes;
+  bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+  return true;
 }
 
 const char *Reason(Conversion r) {
@@ -106,6 +123,25 @@ const char *Reason(Conversion r) {
 }
 
 }  // namespace
+
+// The length of the encoded word at text[0] when the whole of it lies in
+// text[0 .. size), else 0 (no word, or one that the piece cuts: the byte by
+// byte path takes those). Sets charset_end_ as Extend does.
+std::size_t HeaderDecoder::WholeWord(const unsigned char *text, std::size_t size) {
+  if (size < 8 || text[1] != '?') return 0;
+  std::size_t i = 2;
+  while (i < size && i < 2 + kMaxCharset && IsCharsetByte(text[i])) ++i;
+  if (i == 2 || i + 3 >= size || text[i] != '?') return 0;
+  const std::size_t charset_end = i;
+  const unsigned char e = text[i + 1];
+  if (!((e >= 'A' && e <= 'Z') || (e >= 'a' && e <= 'z')) || text[i + 2] != '?') return 0;
+  i += 3;
+  const std::size_t limit = size < kMaxWord ? size : kMaxWord;
+  while (i < limit && text[i] > 0x20 && text[i] < 0x7F && text[i] != '?') ++i;
+  if (i >= limit || i + 1 >= size || text[i] != '?' || text[i + 1] != '=') return 0;
+  charset_end_ = charset_end;
+  return i + 2;
+}
 
 HeaderDecoder::HeaderDecoder(Charsets &charsets, std::function<void(const Problem &)> report)
     : charsets_(charsets), report_(std::move(report)) {}
@@ -130,15 +166,38 @@ void HeaderDecoder::Feed(const unsigned char *data, std::size_t size, std::strin
         }
       }
       BodyByte(data[i]);
-    } else if (word_state_ == Word::kNone && !after_word_ && !cr_pending_ && line_break_.empty()) {
-      // Plain header text up to the next byte that may matter.
+    } else if (word_state_ == Word::kNone && !cr_pending_ && line_break_.empty()) {
       std::size_t end = i;
-      while (end < size && data[end] != '=' && data[end] != '\r' && data[end] != '\n') ++end;
-      if (end > i) {
-        out.append(reinterpret_cast<const char *>(data + i), end - i);
-        offset_ += end - i;
-        i = end;
-        continue;
+      if (!after_word_) {
+        // Plain header text up to the next byte that may matter.
+        while (end < size && data[end] != '=' && data[end] != '\r' && data[end] != '\n') ++end;
+        if (end > i) {
+          out.append(reinterpret_cast<const char *>(data + i), end - i);
+          offset_ += end - i;
+          i = end;
+          continue;
+        }
+      } else {
+        // White space after a word.
+        while (end < size && IsSpace(data[end]) && space_.size() + (end - i) < kMaxSpace) ++end;
+        if (end > i) {
+          space_.append(reinterpret_cast<const char *>(data + i), end - i);
+          offset_ += end - i;
+          i = end;
+          continue;
+        }
+      }
+      // A word wholly inside this piece is taken in one go.
+      if (data[i] == '=') {
+        std::size_t length = WholeWord(data + i, size - i);
+        if (length > 0) {
+          word_.assign(reinterpret_cast<const char *>(data + i), length);
+          word_offset_ = offset_;
+          WordComplete();
+          offset_ += length;
+          i += length;
+          continue;
+        }
       }
       HeaderByte(data[i]);
     } else {
@@ -312,18 +371,19 @@ void HeaderDecoder::WordComplete() {
   const char encoding = view[charset_end_ + 1];
   std::string_view text = view.substr(charset_end_ + 3, view.size() - charset_end_ - 5);
 
-  std::optional<std::string> bytes;
+  std::string &bytes = bytes_;
+  bool decoded = false;
   const char *bad = nullptr;
   if (encoding == 'B' || encoding == 'b') {
-    bytes = DecodeB(text);
+    decoded = DecodeB(text, bytes);
     bad = "bad B (base64) text";
   } else if (encoding == 'Q' || encoding == 'q') {
-    bytes = DecodeQ(text);
+    decoded = DecodeQ(text, bytes);
     bad = "bad Q text";
   } else {
     bad = "encoding neither B nor Q";
   }
-  if (!bytes || charset.empty()) {
+  if (!decoded || charset.empty()) {
     EndWords();
     *out_ += word;
     Reject(at, word, bad);
@@ -335,7 +395,7 @@ void HeaderDecoder::WordComplete() {
       group_source_ += space_;
       space_.clear();
       group_source_ += word;
-      group_bytes_ += *bytes;
+      group_bytes_ += bytes;
       std::string converted;
       Conversion r = charsets_.Convert(group_charset_, group_bytes_, converted);
       if (r == Conversion::kTruncated && group_source_.size() <= kMaxGroup) return;
@@ -356,8 +416,9 @@ void HeaderDecoder::WordComplete() {
     EndWords();
   }
 
-  std::string converted;
-  Conversion r = charsets_.Convert(charset, *bytes, converted);
+  std::string &converted = converted_;
+  converted.clear();
+  Conversion r = charsets_.Convert(charset, bytes, converted);
   if (r == Conversion::kDone) {
     space_.clear();
     *out_ += converted;
@@ -369,7 +430,7 @@ void HeaderDecoder::WordComplete() {
     group_space_.swap(space_);
     space_.clear();
     group_charset_.assign(charset);
-    group_bytes_ = std::move(*bytes);
+    group_bytes_ = bytes;
     group_source_ = std::move(word);
     group_offset_ = at;
     after_word_ = true;

@@ -84,6 +84,7 @@ class HeaderDecoder {
   bool Extend(unsigned char c);
   void FailWord();
   void WordComplete();
+  std::size_t WholeWord(const unsigned char *text, std::size_t size);
   void Text(unsigned char c);
   void Space(unsigned char c);
   void EndWords();
@@ -112,7 +113,8 @@ class HeaderDecoder {
   std::string space_;           // white space after it, dropped if another word follows
   // Adjacent words of one charset whose last character was cut.
   std::string group_charset_, group_bytes_, group_source_;
-  std::string group_space_;  // white space before the group, dropped if it converts
+  std::string group_space_;
+  std::string bytes_, converted_;  // a word's bytes and their text, kept for their room  // white space before the group, dropped if it converts
   std::uint64_t group_offset_ = 0;
 };
 

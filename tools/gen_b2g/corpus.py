@@ -28,9 +28,11 @@ Never read: the message catalogs that installed programs keep in
 import html
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import zipfile
 import zlib
 
@@ -74,32 +76,42 @@ def download(name, version, folder):
 
 
 def fetch(quiet=False):
-    """Downloads and unpacks every pinned package not yet in the cache."""
+    """Downloads and unpacks every pinned package not yet in the cache.
+
+    Each package is downloaded and unpacked in a folder of its own and
+    renamed into place when complete, so that a run stopped half-way, or
+    two runs at once, never leave a package half there."""
     os.makedirs(cache_dir(), exist_ok=True)
     for name, version, _ in PACKAGES:
         target = package_dir(name, version)
         if os.path.isdir(target):
             continue
-        debs = os.path.join(cache_dir(), "debs")
-        os.makedirs(debs, exist_ok=True)
-        r = download(name, version, debs)
-        if r.returncode != 0:
-            # The package lists may be missing or old on a fresh machine.
-            subprocess.run(["apt-get", "update", "-q"], capture_output=True)
+        work = tempfile.mkdtemp(prefix=".fetch-", dir=cache_dir())
+        try:
+            debs = os.path.join(work, "debs")
+            os.mkdir(debs)
             r = download(name, version, debs)
-        if r.returncode != 0:
-            sys.exit("corpus: cannot download %s %s (%s); the pinned version may have left "
-                     "the archive: pin the one `apt-cache policy %s` offers in "
-                     "tools/gen_b2g/corpus.py and regenerate the table" %
-                     (name, version, r.stderr.strip().splitlines()[-1:] or "?", name))
-        deb = [f for f in os.listdir(debs) if f.startswith(name + "_") and f.endswith(".deb")
-               and "_%s_" % version.replace(":", "%3a") in f]
-        if len(deb) != 1:
-            sys.exit("corpus: no single .deb of %s %s in %s" % (name, version, debs))
-        tmp = target + ".part"
-        subprocess.run(["rm", "-rf", tmp], check=True)
-        subprocess.run(["dpkg-deb", "-x", os.path.join(debs, deb[0]), tmp], check=True)
-        os.rename(tmp, target)
+            if r.returncode != 0:
+                # The package lists may be missing or old on a fresh machine.
+                subprocess.run(["apt-get", "update", "-q"], capture_output=True)
+                r = download(name, version, debs)
+            if r.returncode != 0:
+                sys.exit("corpus: cannot download %s %s (%s); the pinned version may have "
+                         "left the archive: pin the one `apt-cache policy %s` offers in "
+                         "tools/gen_b2g/corpus.py and regenerate the table" %
+                         (name, version, r.stderr.strip().splitlines()[-1:] or "?", name))
+            deb = [f for f in os.listdir(debs) if f.endswith(".deb")]
+            if len(deb) != 1:
+                sys.exit("corpus: no single .deb of %s %s downloaded" % (name, version))
+            unpacked = os.path.join(work, "root")
+            subprocess.run(["dpkg-deb", "-x", os.path.join(debs, deb[0]), unpacked], check=True)
+            try:
+                os.rename(unpacked, target)
+            except OSError:
+                if not os.path.isdir(target):  # else another run was quicker
+                    raise
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
         if not quiet:
             print("corpus: unpacked %s %s" % (name, version), file=sys.stderr)
     fortunes_version = installed_version(FORTUNES_PACKAGE[0])

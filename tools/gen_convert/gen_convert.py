@@ -17,8 +17,14 @@ byte 0x80 (Python's gbk codec leaves 0x80 undefined). What goes in:
         combining mark, and whose lead byte is no character by itself;
   GRD3  EUC-JP: 8F followed by a pair of 0xA1..0xFE (JIS X 0212);
   HIGH  every byte 0x80..0xFF that decodes alone;
-  BMP/SUPP  what the codec's encoder gives each code point (so a
-        character with two codes gets the one Python writes);
+  BMP/SUPP  what the codec's encoder gives each code point, when those
+        bytes decode back to it: Python's one-way "best fit" encodings
+        (shift_jis's U+00A5 -> 5C, big5's U+00A2 -> A246, ...) are left
+        out, so that nothing changes silently on the way. A character with
+        several codes gets the one Python writes, except in CP932, which
+        writes what the Windows code page writes: the first code in code
+        order outside the NEC-selected IBM extensions ED40..EEFC (so
+        U+2170 is FA40, not EEEF);
   PAIR  the Big5-HKSCS pairs of two code points with one code;
   RNGS  GB18030's four-byte BMP code, as ranges of consecutive linear
         indexes and code points.
@@ -160,6 +166,17 @@ def make_table(file_name, codec, coding, extra):
     if high:
         sections.append((b"HIGH", b"".join(struct.pack("<I", high.get(b, 0)) for b in range(0x80, 0x100))))
     reverse_extra = {cp: b for b, cp in extra.items()}
+    # Every code of each code point, in code order (for CP932's choice and
+    # the round-trip test of the encoder's values).
+    codes_of = {}
+    for (lead, trail), v in sorted(cells.items()):
+        if not isinstance(v, tuple):
+            codes_of.setdefault(v, []).append(lead << 8 | trail)
+    for b, v in sorted(high.items()):
+        codes_of.setdefault(v, []).append(b)
+    if codec == "euc_jp":
+        for (lead, trail), v in sorted(cells3.items()):
+            codes_of.setdefault(v, []).append((lead << 8 | trail) & 0x7F7F)
     bmp = [0] * 65536
     supp = []
     top = 0x40000 if codec == "big5hkscs" else 0x10000
@@ -178,6 +195,11 @@ def make_table(file_name, codec, coding, extra):
                 continue  # GB18030's four-byte forms: by ranges
         if value == 0:
             continue
+        if value not in codes_of.get(cp, []):
+            continue  # one way only: the bytes decode to another character
+        if codec == "cp932" and len(codes_of[cp]) > 1:
+            outside = [c for c in codes_of[cp] if not 0xED40 <= c <= 0xEEFC]
+            value = (outside or codes_of[cp])[0]
         if cp < 0x10000:
             bmp[cp] = value
         else:

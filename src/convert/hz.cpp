@@ -84,15 +84,6 @@ DecodeResult Decode(CodecState &state, const CodingData &data, const std::uint8_
   return {Decoded::kDone, i, w, 0};
 }
 
-// The EUC-CN pair of a code point, or 0 when GB 2312 has none.
-unsigned GbPair(const CodingData &data, char32_t cp) {
-  if (cp > 0xFFFF || data.bmp == nullptr) return 0;
-  const unsigned value = data.bmp[cp];
-  const unsigned lead = value >> 8, trail = value & 0xFF;
-  if (lead < 0xA1 || lead > 0xFE || trail < 0xA1 || trail > 0xFE) return 0;
-  return value;
-}
-
 EncodeResult Encode(CodecState &state, const CodingData &data, const char32_t *in,
                     std::size_t count, std::uint8_t *out, std::size_t room) {
   std::uint32_t &mode = state.word[0];
@@ -111,7 +102,7 @@ EncodeResult Encode(CodecState &state, const CodingData &data, const char32_t *i
       if (cp == U'~') out[w++] = '~';
       continue;
     }
-    const unsigned pair = GbPair(data, cp);
+    const unsigned pair = EucPairOf(data, cp);
     if (pair == 0) return {Encoded::kUnmappable, r, w};
     const std::size_t need = (mode == kAscii ? 2 : 0) + 2;
     if (room - w < need) return {Encoded::kOutputFull, r, w};

@@ -106,11 +106,8 @@ DecodeResult Decode(CodecState &state, const CodingData &data, const std::uint8_
 
 // The 7-bit JIS X 0208 pair of a code point, or 0 when it has none.
 unsigned Jis0208Pair(const CodingData &data, char32_t cp) {
-  if (cp > 0xFFFF || data.bmp == nullptr) return 0;
-  const unsigned value = data.bmp[cp];
-  const unsigned lead = value >> 8, trail = value & 0xFF;
-  if (lead < 0xA1 || lead > 0xFE || trail < 0xA1 || trail > 0xFE) return 0;
-  if (!Jis0208Row(lead & 0x7F)) return 0;
+  const unsigned value = EucPairOf(data, cp);
+  if (value == 0 || !Jis0208Row((value >> 8) & 0x7F)) return 0;
   return value & 0x7F7F;
 }
 

@@ -377,7 +377,7 @@ std::size_t Step<kHz>(const unsigned char *p, std::size_t avail, Reading &r, con
     if (avail < 2) return 0;
     const unsigned next = p[1];
     if (next == '{' || next == '}') {
-      r.cost -= m.ascii['~'] + m.ascii[next];
+      r.cost -= m.ascii[0x7E] + m.ascii[next];
       r.mode = next == '{' ? 1 : 0;
       ++r.wide;
       return 2;

@@ -102,6 +102,7 @@ def main(argv):
     ap.add_argument("--probe", type=int, default=20, help="seconds of the timing run of each target")
     ap.add_argument("--targets", nargs="*", help="these targets only")
     ap.add_argument("--no-build", action="store_true", help="use the fuzz build as it is")
+    ap.add_argument("--commit", help="the commit to name in the table (default: the tree's HEAD)")
     args = ap.parse_args(argv)
 
     if not args.no_build:
@@ -168,10 +169,11 @@ def main(argv):
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         list(pool.map(merge, targets))
 
-    commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], cwd=ROOT, capture_output=True,
-                            text=True).stdout.strip()
-    dirty = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no"], cwd=ROOT,
-                           capture_output=True, text=True).stdout.strip()
+    commit = args.commit or subprocess.run(["git", "rev-parse", "--short", "HEAD"], cwd=ROOT,
+                                           capture_output=True, text=True).stdout.strip()
+    dirty = "" if args.commit else subprocess.run(
+        ["git", "status", "--porcelain", "--untracked-files=no"], cwd=ROOT, capture_output=True,
+        text=True).stdout.strip()
     when = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     rows = []
     for t in sorted(targets, key=lambda t: t.name):

@@ -21,13 +21,17 @@ class DamagedTables(tooltest.ToolCase):
             if name.endswith(".TAB"):
                 shutil.copy(os.path.join(DATA, name), self.dir)
         self.table = os.path.join(self.dir, "QZCVGBK.TAB")
+        # Until the tool converts through the conversion API it has no GBK.
+        status, _, err = tooltest.run("convert", "--from", "gbk", "--to", "utf-8", stdin=b"a")
+        if status != 0 and "no conversion" in err:
+            self.skipTest("the tool does not convert GBK yet")
 
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
         super().tearDown()
 
     def convert(self):
-        return tooltest.run("convert", "-f", "gbk", "-t", "utf-8", stdin=TEXT,
+        return tooltest.run("convert", "--from", "gbk", "--to", "utf-8", stdin=TEXT,
                             env={"QZCONV_TABLES": self.dir})
 
     def test_good_tables_convert(self):

@@ -17,42 +17,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A directory of the tables of its own for each case: the API reads a
+// table once per process and path.
 class DamagedTables : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char dir[512];
-    ASSERT_TRUE(qz::platform::testing::MakeTemporaryDirectory("qz-damaged-", dir, sizeof dir));
-    dir_ = dir;
-    for (const auto &entry : fs::directory_iterator(QZ_TEST_DATA_DIR))
-      if (entry.path().extension() == ".TAB") fs::copy_file(entry.path(), dir_ / entry.path().filename());
-  }
   void TearDown() override {
     std::error_code ec;
-    fs::remove_all(dir_, ec);
+    for (const fs::path &d : dirs_) fs::remove_all(d, ec);
   }
-  // Opens from -> to over the scratch tables; the error on failure.
-  qz_converter *Open(const char *from, const char *to, qz_error *error) {
+  fs::path NewDirectory() {
+    char dir[512];
+    EXPECT_TRUE(qz::platform::testing::MakeTemporaryDirectory("qz-damaged-", dir, sizeof dir));
+    dirs_.emplace_back(dir);
+    for (const auto &entry : fs::directory_iterator(QZ_TEST_DATA_DIR))
+      if (entry.path().extension() == ".TAB")
+        fs::copy_file(entry.path(), dirs_.back() / entry.path().filename());
+    return dirs_.back();
+  }
+  // Opens from -> to over the tables of dir; the error on failure.
+  static qz_converter *Open(const fs::path &dir, const char *from, const char *to,
+                            qz_error *error) {
     qz_options options;
     qz_options_init(&options);
-    const std::string dir = dir_.string();
-    options.table_dir = dir.c_str();
+    const std::string d = dir.string();
+    options.table_dir = d.c_str();
     return qz_open(from, to, &options, error);
   }
-  fs::path dir_;
+  std::vector<fs::path> dirs_;
 };
 
 TEST_F(DamagedTables, EachKindIsRefusedNamingTheFile) {
-  // The table GBK and GB2312 -> Big5 read, found from the codings.
   qz_error error{};
-  qz_converter *good = Open("gbk", "utf-8", &error);
+  qz_converter *good = Open(NewDirectory(), "gbk", "utf-8", &error);
   ASSERT_NE(good, nullptr) << error.message;
   qz_close(good);
-  std::vector<std::string> gbk_tables;
-  for (const auto &entry : fs::directory_iterator(dir_)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("QZCV", 0) == 0) gbk_tables.push_back(name);
-  }
-  ASSERT_FALSE(gbk_tables.empty());
 
   std::mt19937 random(19);
   struct Damage {
@@ -93,43 +91,35 @@ TEST_F(DamagedTables, EachKindIsRefusedNamingTheFile) {
   };
   int refused = 0;
   for (const Damage &d : damages) {
-    // Damage each table in turn and open the converter that reads it.
-    const fs::path file = dir_ / "QZCVGBK.TAB";
-    if (!fs::exists(file)) GTEST_SKIP() << "no QZCVGBK.TAB";
-    const auto saved = ReadFileBytes(file);
+    const fs::path dir = NewDirectory(), file = dir / "QZCVGBK.TAB";
     d.make(file, random);
     error = qz_error{};
-    qz_converter *c = Open("gbk", "utf-8", &error);
+    qz_converter *c = Open(dir, "gbk", "utf-8", &error);
     EXPECT_EQ(c, nullptr) << d.what;
     qz_close(c);
     EXPECT_EQ(error.result, QZ_ERR_TABLE) << d.what;
     const std::string message = error.message;
-    EXPECT_NE(message.find("QZCVGBK.TAB"), std::string::npos) << d.what << ": " << message;
-    EXPECT_NE(message.find(dir_.string()), std::string::npos) << d.what << ": " << message;
+    EXPECT_NE(message.find(file.string()), std::string::npos) << d.what << ": " << message;
     EXPECT_NE(message.find(d.says), std::string::npos) << d.what << ": " << message;
     refused += c == nullptr;
-    std::error_code ec;
-    fs::remove_all(file, ec);
-    WriteFileBytes(file, saved);
   }
   EXPECT_EQ(refused, 5);
 }
 
 TEST_F(DamagedTables, AnotherTableUnderTheNameIsRefused) {
-  const fs::path gbk = dir_ / "QZCVGBK.TAB", gb = dir_ / "QZCVGB.TAB";
-  if (!fs::exists(gbk) || !fs::exists(gb)) GTEST_SKIP() << "tables not there";
-  fs::copy_file(gb, gbk, fs::copy_options::overwrite_existing);
+  const fs::path dir = NewDirectory();
+  fs::copy_file(dir / "QZCVGB.TAB", dir / "QZCVGBK.TAB", fs::copy_options::overwrite_existing);
   qz_error error{};
-  EXPECT_EQ(Open("gbk", "utf-8", &error), nullptr);
+  EXPECT_EQ(Open(dir, "gbk", "utf-8", &error), nullptr);
   EXPECT_NE(std::string(error.message).find("another table"), std::string::npos) << error.message;
 }
 
 TEST_F(DamagedTables, FifoIsRefusedWithoutBlocking) {
-  const fs::path file = dir_ / "QZB2G.TAB";
+  const fs::path dir = NewDirectory(), file = dir / "QZB2G.TAB";
   fs::remove(file);
   if (!qz::platform::testing::MakeFifo(file.string().c_str())) GTEST_SKIP() << "no FIFOs here";
   qz_error error{};
-  qz_converter *c = Open("gb2312", "big5", &error);
+  qz_converter *c = Open(dir, "gb2312", "big5", &error);
   EXPECT_EQ(c, nullptr);
   qz_close(c);
   EXPECT_EQ(error.result, QZ_ERR_TABLE);

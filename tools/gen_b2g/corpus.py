@@ -44,10 +44,10 @@ PACKAGES = [
     ("libchewing3-data", "0.5.1-5", "LGPL-2.1"),
     ("libreoffice-help-zh-tw", "4:7.4.7-1+deb12u14", "MPL-2.0"),
 ]
-# Measured, never learnt from: human text of another kind (help pages) that
-# the table has not seen at all. Its lines come after all training text, so
-# that leaving it out changes nothing else.
-EVALUATION_ONLY = {"libreoffice-help"}
+# Read after all other text, so that leaving it out of the training
+# (gen_b2g.py --leave-out) changes nothing else: then it measures the table
+# on a kind of text it has never seen.
+READ_LAST = {"libreoffice-help"}
 SOURCE_NAMES = {
     "firefox-esr-l10n-zh-tw": "firefox",
     "thunderbird-l10n-zh-tw": "thunderbird",
@@ -127,8 +127,7 @@ def installed_version(name):
 
 def digest():
     """A short checksum of the pinned package list, naming the training text."""
-    names = ";".join("%s=%s" % (n, v) for n, v, _ in versions()
-                     if SOURCE_NAMES.get(n) not in EVALUATION_ONLY)
+    names = ";".join("%s=%s" % (n, v) for n, v, _ in versions())
     return "%08x" % zlib.crc32(names.encode("ascii"))
 
 
@@ -249,12 +248,12 @@ def opencc_lines(lines, config):
 
 def raw_documents():
     """(source, document, [lines], [weights] or None) in a fixed order,
-    before deduplication: the training text, then the text for measuring."""
-    training = [p for p in PACKAGES if SOURCE_NAMES.get(p[0]) not in EVALUATION_ONLY]
-    yield from package_documents(training)
+    before deduplication."""
+    first = [p for p in PACKAGES if SOURCE_NAMES.get(p[0]) not in READ_LAST]
+    yield from package_documents(first)
     for doc, lines in fortunes_traditional():
         yield "fortunes-zh", doc, lines, None
-    yield from package_documents([p for p in PACKAGES if p not in training])
+    yield from package_documents([p for p in PACKAGES if p not in first])
 
 
 def package_documents(packages):

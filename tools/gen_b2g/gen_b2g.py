@@ -65,8 +65,9 @@ positions of OpenCC's phrases at --phrase-weight each. For each character:
      that changes no result.
 Then, over all entries, the rules expected to gain least are dropped until
 the candidate area fits. With --folds K --fold I the training documents
-of one fold of K (by a checksum of the document's name) are left out, and
-with --holdout N tenths of OpenCC's phrases, for measuring.
+of one fold of K (by a checksum of the document's name) are left out, with
+--leave-out a whole source, and with --holdout N tenths of OpenCC's
+phrases, for measuring.
 """
 
 import argparse
@@ -436,7 +437,7 @@ def phrase_form_counts(phrases, tw, holdout):
 def training_pairs(args):
     """The labelled lines of the documents not held out, and the documents."""
     docs = corpus.labelled_documents()
-    pairs = [p for source, doc, ps in docs if source not in corpus.EVALUATION_ONLY and
+    pairs = [p for source, doc, ps in docs if source not in args.leave_out and
              not corpus.held_out(doc, args.folds, args.fold) for p in ps]
     return pairs, docs
 
@@ -535,7 +536,7 @@ def build(args):
     header = ("QZB2G.TAB GB2312<->Big5; gen_b2g.py %d; OpenCC %s; zh-TW text %s; "
               "codecs gb2312+cp950" % (GENERATOR_VERSION, opencc_version(), corpus.digest())
               ).encode("ascii")
-    if args.folds or args.holdout:
+    if args.folds or args.holdout or args.leave_out:
         header += b"; holdout"
     if len(header) > 125:
         sys.exit("header too long")
@@ -560,6 +561,8 @@ def main():
                         help="split the training documents into this many folds by a checksum "
                              "of their names (0: use them all)")
     parser.add_argument("--fold", type=int, default=0, help="the fold left out, for measuring")
+    parser.add_argument("--leave-out", action="append", default=[], metavar="SOURCE",
+                        help="train without this source (firefox, libchewing, ...)")
     parser.add_argument("--holdout", type=int, default=0,
                         help="leave out tenths of OpenCC's phrase list (0..9)")
     parser.add_argument("--min-gain", type=float, default=0.5,

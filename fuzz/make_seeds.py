@@ -110,6 +110,8 @@ def seeds():
                 s.append(("fuzz_unicode_tables", bytes([[0, 1, 0, 2, 3][c], 0, 0]) + p[:90]))
         api_from = {"gb2312": "gb2312", "big5": "big5", "euc_jp": "euc-jp", "shift_jis": "shift_jis",
                     "euc_kr": "euc-kr"}[codec]
+        for p in pieces(lang, codec, 1, 300, "ranked"):
+            s.append(("fuzz_api_detect", bytes([7, 32]) + p))
         for p in pieces(lang, codec, 1, 140, "api"):
             s.append(("fuzz_api_convert", bytes([API[api_from], 0, 0, 0, 2, 1, 5, 0, 40, 0, 90]) + p))
             s.append(("fuzz_api_convert", bytes([API[api_from], API[api_from], 1, 0, 0, 0]) + p))

@@ -34,7 +34,7 @@ namespace {
 // Penalties, in quarter bits like the model's costs.
 constexpr std::int64_t kInvalidCost = 4 * 48;    // a byte sequence that is no character
 constexpr std::int64_t kEmptyCellCost = 4 * 40;  // a pair on a cell without a character
-constexpr std::int64_t kCutCost = 4 * 8;         // a character cut off by the end of the text
+constexpr std::int64_t kCutCost = 4 * 20;        // a character cut off by the end of the text
 // A designation of JIS X 0208 (ESC $ B, ESC $ @): seen in nothing but
 // ISO-2022-JP text, it all but decides the reading.
 constexpr std::int64_t kDesignationBonus = 4 * 32;

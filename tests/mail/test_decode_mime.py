@@ -1,8 +1,10 @@
-"""qzdbcs decode --mime against Python's email package (the parser mail
-programs written in Python use, email.policy.default) and nkf -m, on
-headers made of real man-page text in the charsets mail uses."""
+"""qzdbcs decode --mime against Python's email package (email.header's
+decode_header and make_header, and the parser of email.policy.default)
+and nkf -m, on headers made of real man-page text in the charsets mail
+uses."""
 import base64
 import email
+import email.header
 import email.policy
 import shutil
 import subprocess
@@ -71,6 +73,11 @@ def real_lines(language, codec, reading_codec, count=40):
     return lines
 
 
+def email_header_reading(value):
+    """A header value as email.header decodes it."""
+    return str(email.header.make_header(email.header.decode_header(value)))
+
+
 def python_reading(raw):
     """Each header field as Python's email parser gives it: name, decoded value."""
     message = email.message_from_bytes(raw, policy=email.policy.default)
@@ -79,7 +86,7 @@ def python_reading(raw):
 
 class RealHeaders(ToolCase):
     def headers(self, label, codec, reading, language, encoding, fold):
-        fields, texts = [], []
+        fields, texts, values = [], [], []
         for n, line in enumerate(real_lines(language, codec, reading)):
             words = encoded_words(line, label, codec, encoding)
             joiner = "\n " if fold else " "
@@ -87,7 +94,9 @@ class RealHeaders(ToolCase):
             # Words alone, and words among plain text.
             value = joiner.join(words) if n % 2 == 0 else f"Re: [{n}] " + joiner.join(words) + " (a=b 1+1=2)"
             fields.append(f"{name}: {value}\n")
+            values.append(value)
             texts.append((name, line if n % 2 == 0 else f"Re: [{n}] {line} (a=b 1+1=2)"))
+        self.assertEqual([email_header_reading(v) for v in values], [t for _, t in texts])
         return "".join(fields), texts
 
     def test_against_pythons_email_parser(self):

@@ -181,7 +181,7 @@ class ConvertGBBig5(ToolCase):
 
     def test_bad_options(self):
         sample = example("sample-gb.txt")
-        cases = [("--from", "gb", "--to", "latin1", sample),
+        cases = [("--from", "gb", "--to", "latin9", sample),
                  ("--from", "gb", sample),
                  ("--from", "gb", "--to", "big5", "--bogus", sample)]
         if tooltest.ARGS.runner:
@@ -204,19 +204,19 @@ class ConvertGBBig5(ToolCase):
         tool = shutil.copy(tooltest.ARGS.tool, tool_dir)
         built_lib = os.path.join(os.path.dirname(tooltest.ARGS.tool), "..", "lib")
         for name in os.listdir(built_lib):
-            if name.startswith("libqzdbcs32.so"):
+            if name.startswith(("libqzdbcs32.so", "libqzconv.so")):
                 shutil.copy(os.path.join(built_lib, name), lib_dir)
         env = dict(os.environ, QZDBCS32_ROOT=empty, QZDBCS32_SETTINGS_DIR=empty,
                    LD_LIBRARY_PATH=lib_dir, PATH=empty)
+        env.pop("QZCONV_TABLES", None)
         p = subprocess.run([tool, "convert", "--from", "gb", "--to", "big5"], input=b"\xb7\xa2",
                            capture_output=True, env=env, cwd=empty, timeout=60)
         err = p.stderr.decode("utf-8", "replace")
         self.assertEqual(p.returncode, 2, err)
         self.assertEqual(p.stdout, b"")
-        self.assertIn("QZB2G.TAB", err)
-        self.assertIn("Kelmar.INI", err)
-        self.assertIn("DORVA.INI", err)
-        self.assertIn("search path", err)
+        # The message names the table file and where it was looked for.
+        self.assertRegex(err, r"table file '[^']*\.TAB'")
+        self.assertIn("looked in", err)
 
 
 if __name__ == "__main__":

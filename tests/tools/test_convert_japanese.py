@@ -12,7 +12,7 @@ from make_reference import jis_pairs, widen  # noqa: E402
 
 
 def segments():
-    """(Shift-JIS bytes, EUC-JP with kana kept, EUC-JP with kana widened)."""
+    """(Shift-JIS bytes, its half-width kana as bytes, EUC-JP with kana widened)."""
     for euc, sjis in jis_pairs():
         yield sjis, euc, euc
     for k in range(0xA1, 0xE0):
@@ -36,7 +36,9 @@ def texts():
     return bytes(sjis), bytes(plain), bytes(wide)
 
 
-SJIS, PLAIN, WIDE = texts()
+SJIS, _, WIDE = texts()
+# Half-width katakana are EUC-JP's own 8E xx.
+PLAIN = SJIS.decode("shift_jis").encode("euc_jp")
 BACK = WIDE.decode("euc_jp").encode("shift_jis")
 
 
@@ -68,7 +70,7 @@ class ConvertJapanese(ToolCase):
 
     def test_errors(self):
         euc = self.write("wide.euc", WIDE)
-        status, _, _ = run("convert", "--from", "eucjp", "--to", "sjis", "--kana", euc)
+        status, _, _ = run("convert", "--from", "gbk", "--to", "sjis", "--kana", euc)
         self.assertEqual(status, 2)
         status, _, _ = run("convert", "--from", "sjis", "--to", "eucjp",
                            os.path.join(self.tmp, "no-such-file"))

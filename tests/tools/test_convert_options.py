@@ -9,18 +9,20 @@ class ConvertOptions(ToolCase):
         text = "한글abc".encode("utf-8")
         status, out, err = run("convert", "--from", "utf-8", "--to", "gb", "--strict", "-", stdin=text)
         self.assertEqual(status, 1)
-        self.assertEqual(out, b"??abc")
-        self.assertIn("standard input: 2 characters", err)
-        status, out, _ = run("convert", "--from", "utf-8", "--to", "gb", "-", stdin=text)
+        self.assertEqual(out, b"")
+        self.assertIn("standard input:1:1: byte offset 0: U+D55C", err)
+        status, out, err = run("convert", "--from", "utf-8", "--to", "gb", "-", stdin=text)
         self.assertEqual(status, 0)
         self.assertEqual(out, b"??abc")
+        self.assertIn("standard input: 2 sequences replaced", err)
 
-    def test_kana_widens_only_from_sjis_to_eucjp(self):
+    def test_kana_widens_half_width_katakana(self):
         # Half-width ka + voiced mark folds into full-width ga.
         status, out, _ = run("convert", "--from", "sjis", "--to", "eucjp", "--kana", "-",
                              stdin="ｶﾞｷ".encode("shift_jis"))
         self.assertEqual(status, 0)
         self.assertEqual(out, "ガキ".encode("euc_jp"))
+        # Text that holds no half-width katakana: a usage error.
         status, _, err = run("convert", "--from", "gb", "--to", "big5", "--kana", "-", stdin=b"a")
         self.assertEqual(status, 2)
         self.assertIn("--kana", err)
@@ -32,10 +34,10 @@ class ConvertOptions(ToolCase):
         self.assertEqual(out, "中文".encode("utf-8"))
         self.assertEqual(err, "")
 
-    def test_unknown_pair(self):
-        status, _, err = run("convert", "--from", "gb", "--to", "latin1", "-", stdin=b"a")
+    def test_unknown_coding(self):
+        status, _, err = run("convert", "--from", "gb", "--to", "latin9", "-", stdin=b"a")
         self.assertEqual(status, 2)
-        self.assertIn("no conversion from gb to latin1", err)
+        self.assertIn("unknown coding 'latin9'", err)
 
 
 if __name__ == "__main__":

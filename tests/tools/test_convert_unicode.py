@@ -1,26 +1,21 @@
-"""qzdbcs convert between each double-byte coding and UTF-8 / UTF-16LE,
-against Python's codecs: the samples both ways, streaming across the 64 KiB
-chunk seams (double-byte characters, UTF-8 sequences and UTF-16 units cut on
-every alignment), a large file, -o FILE and the exit statuses.
+"""qzdbcs convert between each double-byte coding (by the tool's first
+names) and UTF-8 / UTF-16LE, against Python's codecs: the samples both
+ways, streaming across the chunk seams (double-byte characters, UTF-8
+sequences and UTF-16 units cut on every alignment), a large file, -o FILE,
+the extension characters of GBK and CP949, substitutes and the exit
+statuses.
 
-The codecs used as the reference are the code pages the tables come from
-(gbk, cp950, cp932, cp949) and euc_jp for EUC-JP, whose JIS X 0208
-characters go through the Shift-JIS table. Where the tool and the codecs
-differ by design, the case says so:
-- towards Unicode the tables hold the 94 x 94 (Big5 94 x 157) cells from
-  lead byte 0xA1; a GBK or UHC extension code, whose lead is below 0xA1,
-  comes out as two units of its bytes;
-- towards the coding a unit below U+0100 is written as that one byte
-  (Latin-1), where the codecs would use the coding's own character or none;
-- a character without a code in the coding comes out as "?" (the code
-  page's default character), with a count of substitutions on stderr.
+The first names stand for the codings real files are in: gb is GBK, ks
+CP949 (Unified Hangul Code); big5, sjis and eucjp are Big5, Shift_JIS and
+EUC-JP. A character without a code in the coding comes out as "?", each
+one located and counted on stderr.
 """
 import os
 
 import tooltest
 from tooltest import ToolCase, example, run
 
-CODECS = {"gb": "gbk", "big5": "cp950", "sjis": "cp932", "eucjp": "euc_jp", "ks": "cp949"}
+CODECS = {"gb": "gbk", "big5": "big5", "sjis": "shift_jis", "eucjp": "euc_jp", "ks": "cp949"}
 FORMS = {"utf-8": "utf-8", "utf-16le": "utf-16-le"}
 
 
@@ -98,14 +93,14 @@ class ConvertUnicode(ToolCase):
                     break
         if wine():
             return
-        # UTF-8 of two (é, written as its Latin-1 byte), three and four
-        # bytes (no code: one "?" for the surrogate pair) across the seams.
+        # UTF-8 of two (é: no code in CP949), three and four bytes (no code:
+        # one "?" for the character) across the seams.
         for shift in range(4):
             text = "a" * shift + "é한😀" * 30000
             status, out, err = self.convert("utf-8", "ks", text.encode("utf-8"))
             self.assertEqual(status, 0)
-            want = b"a" * shift + (b"\xe9" + "한".encode("cp949") + b"??") * 30000
-            self.assertEqual(out, want)
+            self.assertEqual(out, text.encode("cp949", "replace"))
+            self.assertIn(": 60000 sequences replaced", err)
 
     def test_large_file(self):
         # Some megabytes of Japanese text through a file and -o.
@@ -129,25 +124,21 @@ class ConvertUnicode(ToolCase):
                              stdin="简体中文".encode("utf-8"))
         self.assertEqual((status, out), (0, "简体中文".encode("gb2312")))
 
-    def test_documented_differences(self):
-        if wine():
-            self.skipTest("covered natively")
-        # A GBK extension code and a UHC syllable outside KS X 1001: the
-        # tables towards Unicode hold only the cells from 0xA1, so their
-        # bytes come out as units; the codecs know the characters.
+    def test_extension_characters_and_substitutes(self):
+        # A GBK extension code and a UHC syllable outside KS X 1001, both
+        # ways.
         for coding, char in (("gb", "丂"), ("ks", "갂")):
             code = char.encode(CODECS[coding])
             with self.subTest(coding=coding):
                 status, out, _ = self.convert(coding, "utf-8", b"x" + code + b"y")
-                self.assertEqual(status, 0)
-                self.assertEqual(out.decode("utf-8"), "x" + code.decode("latin-1") + "y")
-                # Towards the coding the code page is known in full.
+                self.assertEqual((status, out.decode("utf-8")), (0, "x" + char + "y"))
                 status, out, _ = self.convert("utf-8", coding, char.encode("utf-8"))
                 self.assertEqual((status, out), (0, code))
-        # No code in the coding: "?" and a count on stderr.
+        # No code in the coding: "?", located and counted on stderr.
         status, out, err = self.convert("utf-8", "big5", "한글".encode("utf-8"))
         self.assertEqual((status, out), (0, b"??"))
-        self.assertIn("2 characters had no counterpart", err)
+        self.assertIn("2 sequences replaced (2 unmappable)", err)
+        self.assertRegex(err, r"in\.txt:1:4: byte offset 3: U\+AE00")
         # A lead byte at the very end and invalid UTF-8 are substituted.
         status, out, _ = self.convert("gb", "utf-8", b"ab\xb0")
         self.assertEqual((status, out.decode("utf-8")), (0, "ab\ufffd"))
@@ -173,7 +164,7 @@ class ConvertUnicode(ToolCase):
         self.assertEqual(status, 2)
         with open(kept, "rb") as f:
             self.assertEqual(f.read(), b"old")
-        for args in (("--from", "utf-8", "--to", "utf-16le"), ("--from", "latin1", "--to", "utf-8"),
+        for args in (("--from", "utf-8", "--to", "utf-32"), ("--from", "latin9", "--to", "utf-8"),
                      ("--from", "gb",)):
             with self.subTest(args=args):
                 status, _, _ = run("convert", *args, example("sample-gb.txt"))

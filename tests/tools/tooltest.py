@@ -41,6 +41,19 @@ def run_to(stdout_path, *args, stdin=None):
     return p.returncode, p.stderr.decode("utf-8", "replace")
 
 
+_AVAILABLE = {}
+
+
+def available(coding):
+    """False for a coding the conversion API lists but says is not built
+    yet ("not available in this build"), so that the tests of it start by
+    themselves when it lands; True otherwise."""
+    if coding not in _AVAILABLE:
+        status, _, err = run("convert", "-f", coding, "-t", "UTF-8", stdin=b"")
+        _AVAILABLE[coding] = not (status == 2 and "not available in this build" in err)
+    return _AVAILABLE[coding]
+
+
 def under_emulator():
     """True when the tool runs through an emulator (Wine): POSIX-only
     checks (signals, FIFOs, owners) are skipped there."""

@@ -1,86 +1,297 @@
-// qzdbcs convert: converts a text from one coding to another through the
-// converters that register themselves (convert_*.cpp), streaming the input
-// in chunks. With -o the output goes to a temporary file beside FILE that
-// is renamed over it only when the whole conversion succeeded.
+// qzdbcs convert: text from any coding to any other through the conversion
+// API (qzconv.h), with iconv's options. The inputs are read one after
+// another in chunks and each is converted as a text of its own; every
+// byte sequence that cannot be converted is counted and the first few are
+// located (byte offset, line and column). With -o the output is complete
+// or not written at all.
 #include <algorithm>
+#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
-#include <map>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "command.h"
 #include "common.h"
-#include "converters.h"
+#include "qzconv.h"
 
 namespace qzdbcs {
 namespace {
 
-std::map<std::pair<std::string, std::string>, ConverterFactory> &Converters() {
-  static std::map<std::pair<std::string, std::string>, ConverterFactory> converters;
-  return converters;
+// The coding of a name or alias, any case (the tool's first names gb,
+// big5, eucjp, sjis, ks, utf-8 and utf-16le among them); ToolError for none.
+int FindCoding(const std::string &name) {
+  int coding = qz_coding_find(name.c_str());
+  if (coding < 0) throw ToolError("unknown coding '" + name + "' ('qzdbcs convert -l' lists them)");
+  return coding;
 }
 
-std::vector<std::string> NamesForHelp() {
-  std::vector<std::string> names;
-  for (const auto &[pair, factory] : Converters()) names.push_back(pair.first + " -> " + pair.second);
-  return names;
+int ListCodings() {
+  for (int c = 0; c < qz_coding_count(); ++c) {
+    std::string line = qz_coding_name(c);
+    std::string aliases;
+    for (const char *a = qz_coding_aliases(c); a != nullptr && *a != '\0'; a += std::strlen(a) + 1)
+      aliases += (aliases.empty() ? "" : ", ") + std::string(a);
+    if (!aliases.empty()) line += " (" + aliases + ")";
+    std::printf("%s\n", line.c_str());
+  }
+  return kExitOk;
 }
 
 struct ConvertOptions {
-  std::string from, to, output;
+  std::string from, to, output, tables;
   std::vector<std::string> files;
-  ConvertSettings settings;
-  bool strict = false, progress = false;
+  bool drop = false, strict = false, list = false, kana = false, bom = false, via_unicode = false;
+  bool progress = false;
+  int show = 10;
 };
 
-int ConvertFile(const ConverterFactory &factory, const ConvertOptions &opt, const std::string &file,
-                OutputFile &out);
+bool IsUtf16(int coding) { return coding == QZ_UTF16LE || coding == QZ_UTF16BE || coding == QZ_UTF16; }
+
+// The line feeds in [p, end), eight bytes a step: each byte of a word
+// becomes 1 where it was a line feed, and the words are summed bytewise,
+// at most 255 at a time.
+std::uint64_t CountLineFeeds(const unsigned char *p, const unsigned char *end) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kFeeds = 0x0A0A0A0A0A0A0A0AULL;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  std::uint64_t count = 0;
+  while (end - p >= 8) {
+    std::uint64_t sums = 0;
+    for (int i = 0; i < 255 && end - p >= 8; ++i, p += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      v ^= kFeeds;  // a line feed becomes a zero byte
+      sums += (~(((v & kLow7) + kLow7) | v | kLow7)) >> 7;  // 1 in each byte that was zero
+    }
+    count += (sums * kOnes) >> 56;
+  }
+  for (; p < end; ++p) count += *p == '\n';
+  return count;
+}
+
+// Where the bad sequences of one input are: counts lines as the input
+// goes by (only while there are still issues to show) and prints the
+// first few issues with their line and column.
+class IssueReport {
+ public:
+  IssueReport(int from, int to, int show) : from_(from), to_(to), show_(show) {}
+
+  void Begin(const std::string &name) {
+    name_ = name;
+    line_ = 1;
+    line_start_ = counted_ = 0;
+    issues_ = 0;
+  }
+  // The chunk that the converter is about to read, at input offset base.
+  void Chunk(const unsigned char *data, std::size_t size, std::uint64_t base) {
+    data_ = data;
+    size_ = size;
+    base_ = base;
+  }
+  // The chunk has been read whole.
+  void ChunkDone() {
+    if (Locating()) CountLines(base_ + size_);
+  }
+
+  static void QZCONV_CALL OnIssue(void *context, const qz_issue *issue) {
+    static_cast<IssueReport *>(context)->Note(*issue);
+  }
+
+  unsigned long long issues() const { return issues_; }
+  const std::string &name() const { return name_; }
+
+  // "FILE:LINE:COLUMN: byte offset N: what" for an issue.
+  std::string Describe(const qz_issue &issue) {
+    if (Locating() || issue.offset < counted_) CountLines(issue.offset);
+    std::uint64_t column = issue.offset >= line_start_ ? issue.offset - line_start_ : 0;
+    if (IsUtf16(from_)) column /= 2;
+    char where[96];
+    std::snprintf(where, sizeof where, ":%" PRIu64 ":%" PRIu64 ": byte offset %" PRIu64 ": ", line_,
+                  column + 1, issue.offset);
+    std::string text = name_ + where;
+    std::string bytes;
+    for (std::uint32_t i = 0; i < issue.length && i < sizeof issue.bytes; ++i) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", issue.bytes[i]);
+      bytes += hex;
+    }
+    if (issue.length > sizeof issue.bytes) bytes += " ...";
+    switch (issue.kind) {
+      case QZ_ISSUE_UNMAPPABLE: {
+        char cp[16];
+        std::snprintf(cp, sizeof cp, "U+%04" PRIX32, issue.code_point);
+        text += std::string(cp) + " (" + bytes + ") has no counterpart in " + qz_coding_name(to_);
+        break;
+      }
+      case QZ_ISSUE_TRUNCATED:
+        text += "the input ends inside a character (" + bytes + ")";
+        break;
+      default:
+        text += "invalid " + std::string(qz_coding_name(from_)) + " bytes " + bytes;
+        break;
+    }
+    switch (issue.action) {
+      case QZ_POLICY_SKIP: text += ", dropped"; break;
+      case QZ_POLICY_STOP: text += ", stopped (--strict)"; break;
+      default: text += ", replaced"; break;
+    }
+    return text;
+  }
+
+ private:
+  bool Locating() const { return issues_ < static_cast<unsigned long long>(show_); }
+
+  void Note(const qz_issue &issue) {
+    if (Locating() && issue.action != QZ_POLICY_STOP)  // a stop is told by the caller
+      std::fprintf(stderr, "qzdbcs: %s\n", Describe(issue).c_str());
+    ++issues_;
+  }
+
+  // Counts the line ends before input offset end that are in the chunk.
+  void CountLines(std::uint64_t until) {
+    if (until <= counted_) return;
+    std::uint64_t from = std::max(counted_, base_);
+    std::uint64_t to = std::min<std::uint64_t>(until, base_ + size_);
+    const unsigned char *begin = data_ + (from - base_), *end = data_ + (to - base_);
+    if (!IsUtf16(from_)) {
+      std::uint64_t ends = CountLineFeeds(begin, end);
+      if (ends > 0) {
+        line_ += ends;
+        const unsigned char *last = end;
+        while (*--last != '\n') {
+        }
+        line_start_ = base_ + static_cast<std::uint64_t>(last - data_) + 1;
+      }
+    } else {
+      // U+000A: 0A 00 in little-endian order, 00 0A in big-endian; a unit
+      // may be cut by the chunk's end.
+      const bool big = from_ == QZ_UTF16BE;
+      for (std::uint64_t pos = from; pos < to; ++pos) {
+        unsigned char b = data_[pos - base_];
+        if ((pos & 1) == 0) {
+          unit_first_ = b;
+          continue;
+        }
+        if (big ? (unit_first_ == 0 && b == '\n') : (unit_first_ == '\n' && b == 0)) {
+          ++line_;
+          line_start_ = pos + 1;
+        }
+      }
+    }
+    counted_ = std::max(counted_, to);
+  }
+
+  int from_, to_, show_;
+  std::string name_;
+  const unsigned char *data_ = nullptr;
+  std::size_t size_ = 0;
+  std::uint64_t base_ = 0;
+  std::uint64_t line_ = 1, line_start_ = 0, counted_ = 0;
+  unsigned char unit_first_ = 0;  // UTF-16 input: the first byte of the unit being counted
+  unsigned long long issues_ = 0;
+};
+
+struct ConverterCloser {
+  void operator()(qz_converter *c) const { qz_close(c); }
+};
+using Converter = std::unique_ptr<qz_converter, ConverterCloser>;
+
+constexpr std::size_t kReadSize = 256 * 1024;
+
+// Converts one input onto out. Returns kExitInvalidInput when --strict
+// stopped at a bad sequence.
+int ConvertOne(qz_converter *conv, const std::string &file, const ConvertOptions &opt,
+               IssueReport &report, OutputFile &out) {
+  InputFile in(file);
+  Progress progress(opt.progress, in);
+  report.Begin(in.name());
+  qz_reset(conv);
+  std::vector<unsigned char> input(kReadSize);
+  std::vector<unsigned char> output(qz_max_output(conv, kReadSize));
+  std::uint64_t base = 0;
+  for (bool final = false; !final;) {
+    std::size_t n = in.Read(input.data(), input.size());
+    progress.Advance(n);
+    final = n == 0;
+    report.Chunk(input.data(), n, base);
+    std::size_t pos = 0;
+    int result;
+    do {
+      std::size_t used = 0, wrote = 0;
+      result = qz_convert(conv, input.data() + pos, n - pos, &used, output.data(), output.size(), &wrote,
+                          final ? 1 : 0);
+      pos += used;
+      out.Write(output.data(), wrote);
+      if (result == QZ_STOPPED) {
+        qz_issue issue{};
+        qz_last_issue(conv, &issue);
+        out.Flush();  // the text before it, then the message
+        std::fprintf(stderr, "qzdbcs: %s\n", report.Describe(issue).c_str());
+        return kExitInvalidInput;
+      }
+      if (result < 0) throw ToolError(in.name() + ": " + qz_strerror(result));
+    } while (result == QZ_OUTPUT_FULL || pos < n);
+    report.ChunkDone();
+    base += n;
+  }
+  qz_stats stats{};
+  qz_get_stats(conv, &stats);
+  unsigned long long bad = stats.replaced + stats.skipped;
+  if (bad > 0) {
+    out.Flush();
+    std::string kinds;
+    if (stats.invalid) kinds += std::to_string(stats.invalid) + " invalid";
+    if (stats.unmappable) kinds += (kinds.empty() ? "" : ", ") + std::to_string(stats.unmappable) + " unmappable";
+    std::fprintf(stderr, "qzdbcs: %s: %llu %s %s (%s)\n", in.name().c_str(), bad,
+                 bad == 1 ? "sequence" : "sequences", opt.drop ? "dropped" : "replaced", kinds.c_str());
+  }
+  return kExitOk;
+}
 
 int RunConvert(const ConvertOptions &opt) {
-  ConverterFactory factory = FindConverter(opt.from, opt.to);
-  if (!factory) {
-    std::string known;
-    for (const auto &name : NamesForHelp()) known += (known.empty() ? "" : ", ") + name;
-    throw ToolError("no conversion from " + opt.from + " to " + opt.to + " (known: " + known + ")");
-  }
+  if (opt.list) return ListCodings();
+  if (opt.from.empty()) throw CLI::RequiredError("-f,--from");
+  if (opt.to.empty()) throw CLI::RequiredError("-t,--to");
+  int from = FindCoding(opt.from), to = FindCoding(opt.to);
+  // The tool's first names gb and big5 together keep meaning what they
+  // always did: GB 2312 <-> Big5 with the choice by context (gb alone is
+  // GBK, the superset most files labelled GB 2312 are in).
+  auto is_gb = [](const std::string &name) { return CLI::detail::to_lower(name) == "gb"; };
+  if (is_gb(opt.from) && to == QZ_BIG5) from = QZ_GB2312;
+  if (is_gb(opt.to) && from == QZ_BIG5) to = QZ_GB2312;
+  if (opt.kana && from != QZ_SHIFTJIS && from != QZ_CP932 && from != QZ_EUCJP && from != QZ_ISO2022JP &&
+      from != QZ_UTF8 && !IsUtf16(from))
+    throw ToolError(std::string("--kana: ") + qz_coding_name(from) + " text holds no half-width katakana");
+
+  IssueReport report(from, to, opt.show);
+  qz_options options;
+  qz_options_init(&options);
+  options.policy = opt.strict ? QZ_POLICY_STOP : opt.drop ? QZ_POLICY_SKIP : QZ_POLICY_REPLACE;
+  if (opt.bom) options.flags |= QZ_WRITE_BOM;
+  if (opt.kana) options.flags |= QZ_WIDEN_KANA;
+  if (opt.via_unicode) options.flags |= QZ_VIA_UNICODE;
+  options.on_issue = &IssueReport::OnIssue;
+  options.context = &report;
+  if (!opt.tables.empty()) options.table_dir = opt.tables.c_str();
+  qz_error error{};
+  Converter conv(qz_open_index(from, to, &options, &error));
+  if (!conv) throw ToolError(error.message[0] ? error.message : qz_strerror(error.result));
+
   OutputFile out(opt.output, opt.files);
   std::vector<std::string> files = opt.files;
   if (files.empty()) files.push_back("-");
-  int status = kExitOk;
-  for (const auto &file : files) status = std::max(status, ConvertFile(factory, opt, file, out));
+  for (const auto &file : files) {
+    // --strict: the first bad sequence ends the run, and an -o file is left
+    // as it was.
+    if (ConvertOne(conv.get(), file, opt, report, out) != kExitOk) {
+      if (!out.to_standard_output() && !opt.output.empty())
+        std::fprintf(stderr, "qzdbcs: '%s' left as it was\n", opt.output.c_str());
+      return kExitInvalidInput;
+    }
+  }
   out.Commit();
-  return status;
-}
-
-int ConvertFile(const ConverterFactory &factory, const ConvertOptions &opt, const std::string &file,
-                OutputFile &out) {
-  std::unique_ptr<StreamConverter> converter = factory(opt.settings);
-  InputFile in(file);
-  Progress progress(opt.progress, in);
-  std::vector<unsigned char> buffer;
-  std::string converted;
-  std::size_t held = 0;  // unconsumed bytes at the front of buffer
-  for (;;) {
-    buffer.resize(held + kChunkSize);
-    std::size_t n = in.Read(buffer.data() + held, kChunkSize);
-    std::size_t len = held + n;
-    bool at_end = n == 0;
-    progress.Advance(n);
-    converted.clear();
-    std::size_t used = converter->Convert(buffer.data(), len, at_end, converted);
-    out.Write(converted);
-    if (at_end) break;
-    held = len - used;
-    if (used > 0 && held > 0) std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(used),
-                                        buffer.begin() + static_cast<std::ptrdiff_t>(len), buffer.begin());
-  }
-  if (converter->substitutions() > 0) {
-    std::fprintf(stderr, "qzdbcs: %s: %llu characters had no counterpart and were substituted\n",
-                 in.name().c_str(), converter->substitutions());
-    if (opt.strict) return kExitInvalidInput;
-  }
   return kExitOk;
 }
 
@@ -88,42 +299,51 @@ int ConvertFile(const ConverterFactory &factory, const ConvertOptions &opt, cons
 
 void AddConvertCommand(CLI::App &app, int &exit_status) {
   auto opt = std::make_shared<ConvertOptions>();
-  CLI::App *cmd = app.add_subcommand("convert", "Convert a text from one coding to another");
-  cmd->add_option("--from", opt->from, "Coding of the input")->required();
-  cmd->add_option("--to", opt->to, "Coding of the output")->required();
+  CLI::App *cmd = app.add_subcommand("convert", "Convert text from any coding to any other");
+  cmd->add_option("-f,--from", opt->from, "Coding of the input (a name or alias of 'convert -l')");
+  cmd->add_option("-t,--to", opt->to, "Coding of the output");
   AddInputFiles(cmd, opt->files);
   AddOutputOption(cmd, opt->output);
-  cmd->add_flag("--kana", opt->settings.widen_kana,
-                "From sjis to eucjp: widen half-width katakana to full width, folding a "
-                "following sound mark into the kana where the marked kana exists");
-  cmd->add_flag("--strict", opt->strict,
-                "Exit with status 1 when a character had no counterpart and was substituted");
+  auto *drop = cmd->add_flag("-c", opt->drop,
+                             "Drop what cannot be converted instead of writing a substitute");
+  auto *strict = cmd->add_flag("--strict", opt->strict,
+                               "Stop at the first sequence that cannot be converted (exit status 1; an\n"
+                               "-o file is left as it was)");
+  drop->excludes(strict);
+  cmd->add_flag("-l,--list", opt->list, "List every coding with its aliases");
+  cmd->add_option("--show", opt->show, "How many bad sequences to locate on standard error")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
+  cmd->add_flag("--kana", opt->kana,
+                "Widen half-width katakana to full width, folding a following sound mark\n"
+                "into the kana where the marked kana exists");
+  cmd->add_flag("--bom", opt->bom, "Start UTF-8 or UTF-16 output with a byte order mark");
+  cmd->add_flag("--via-unicode", opt->via_unicode,
+                "GB2312 <-> BIG5 character for character, without the choice by context");
+  cmd->add_option("--tables", opt->tables,
+                  "Directory of the table files (default: $QZCONV_TABLES, else the installed\n"
+                  "data directory; never the current directory)");
   AddProgressFlag(cmd, opt->progress);
-  cmd->footer("Codings: gb, big5, eucjp, sjis, ks, utf-8, utf-16le.\n"
-              "Exit status: 0 when converted, 1 with --strict when characters were substituted,\n"
-              "2 for a bad option, an unreadable or unwritable file or a conversion that cannot\n"
-              "be made (for instance a missing table file).");
-  cmd->parse_complete_callback([opt] {
-    if (opt->settings.widen_kana && (opt->from != "sjis" || opt->to != "eucjp"))
-      throw CLI::ValidationError("--kana", "applies only to --from sjis --to eucjp");
-  });
+  cmd->footer(
+      "Any coding converts to any other through Unicode, except GB2312 <-> BIG5, which\n"
+      "keeps its direct path: where a simplified character stands for several\n"
+      "traditional ones (and back), the neighbouring characters choose (--via-unicode\n"
+      "turns this off). Names are matched in any case; 'qzdbcs convert -l' lists the\n"
+      "codings and their aliases. The old names gb (GBK), big5, eucjp, sjis, ks\n"
+      "(CP949), utf-8 and utf-16le still work, and gb with big5 is still the GB2312\n"
+      "<-> BIG5 pair. A byte order mark at the start of UTF input is dropped.\n"
+      "\n"
+      "A sequence that is not a character of the input coding, or a character the\n"
+      "output coding lacks, becomes U+FFFD (towards Unicode) or the output coding's\n"
+      "substitute; -c drops it; --strict stops there. The first --show of them are\n"
+      "reported as FILE:LINE:COLUMN: byte offset N (column in bytes from 1, in 16-bit\n"
+      "units for UTF-16 input), then how many there were.\n"
+      "\n"
+      "Exit status: 0 converted (substitutes, if any, reported), 1 --strict stopped\n"
+      "at a sequence that cannot be converted, 2 a bad option, an unreadable or\n"
+      "unwritable file, an output that is one of the inputs, or a table file that\n"
+      "cannot be used.");
   cmd->callback([opt, &exit_status] { exit_status = RunConvert(*opt); });
-}
-
-
-ConverterRegistration::ConverterRegistration(const char *from, const char *to,
-                                             ConverterFactory factory) {
-  Converters()[{from, to}] = std::move(factory);
-}
-
-ConverterRegistration::ConverterRegistration(
-    const char *from, const char *to, std::function<std::unique_ptr<StreamConverter>()> factory)
-    : ConverterRegistration(from, to,
-                            [factory = std::move(factory)](const ConvertSettings &) { return factory(); }) {}
-
-ConverterFactory FindConverter(const std::string &from, const std::string &to) {
-  auto it = Converters().find({from, to});
-  return it == Converters().end() ? ConverterFactory() : it->second;
 }
 
 }  // namespace qzdbcs

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Whole-command speed of `qzdbcs convert` against iconv, uconv and cp, with
+hyperfine, on real text: every coding to UTF-8 and back, on files of
+--size bytes made from the Debian text packages (bench/make_text.py's
+sources: man pages and fortunes, never the message catalogs under
+/usr/share/locale). Prints a Markdown table of mean times and ratios:
+
+  peer/qzdbcs  the faster of iconv and uconv over qzdbcs (target: 3 or more)
+  qzdbcs/cp    qzdbcs over cp of the same file (target: 3 or less)
+
+Every command reads the file and writes a file in the work folder. With
+--memory it also converts a 4 GiB stream (GBK to UTF-8) and reports the
+largest resident size (GNU time), which must stay under 64 MiB.
+
+  bench/bench_command.py [--tool build/bench/bin/qzdbcs] [--size 8000000]
+"""
+import argparse
+import json
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_text  # noqa: E402
+
+# coding: (language of the text, Python codec, iconv name, uconv name)
+CODINGS = {
+    "GB2312": ("zh_CN", "gb2312", "GB2312", "GB2312"),
+    "GBK": ("zh_CN", "gbk", "GBK", "GBK"),
+    "GB18030": ("zh_CN", "gb18030", "GB18030", "gb18030"),
+    "HZ": ("zh_CN", "hz", None, "HZ"),
+    "BIG5": ("zh_TW", "big5", "BIG5", None),  # ICU's Big5 is code page 950
+    "CP950": ("zh_TW", "cp950", "CP950", "windows-950"),
+    "BIG5-HKSCS": ("zh_TW", "big5hkscs", "BIG5-HKSCS", "Big5-HKSCS"),
+    "SHIFT_JIS": ("ja", "shift_jis", "SHIFT_JIS", None),  # ICU's Shift_JIS is code page 943
+    "CP932": ("ja", "cp932", "CP932", "windows-31j"),
+    "EUC-JP": ("ja", "euc_jp", "EUC-JP", "EUC-JP"),
+    "ISO-2022-JP": ("ja", "iso2022_jp", "ISO-2022-JP", "ISO-2022-JP"),
+    "EUC-KR": ("ko", "euc_kr", "EUC-KR", "EUC-KR"),
+    "CP949": ("ko", "cp949", "CP949", "windows-949"),
+}
+
+
+def texts(size, work):
+    """Writes <coding>.txt and <coding>.utf8 (the same text in UTF-8)."""
+    sources = {
+        "zh_CN": make_text.pages("zh_CN") + make_text.fortunes(),
+        "zh_TW": make_text.pages("zh_TW"),
+        "ja": make_text.pages("ja"),
+        "ko": make_text.pages("ko"),
+    }
+    for lang, data in sources.items():
+        if not data:
+            sys.exit(f"bench_command: no {lang} text; run scripts/install-deps.sh")
+    files = {}
+    for coding, (lang, codec, iconv_name, _) in CODINGS.items():
+        # Only what the coding has (as iconv -c leaves it; HZ from the GB 2312
+        # text), so that both directions convert cleanly.
+        if iconv_name:
+            coded = make_text.iconv(sources[lang], iconv_name)
+        else:
+            coded = make_text.iconv(sources[lang], "GB2312").decode("gb2312").encode(codec)
+        coded = make_text.repeat(coded, size)
+        if codec in ("hz", "iso2022_jp"):
+            coded = coded.decode(codec, "ignore").encode(codec)  # whole escape runs after the cut
+        base = os.path.join(work, coding)
+        with open(base + ".txt", "wb") as f:
+            f.write(coded)
+        with open(base + ".utf8", "wb") as f:
+            if iconv_name:
+                f.write(subprocess.run(["iconv", "-f", iconv_name, "-t", "UTF-8"], input=coded,
+                                       stdout=subprocess.PIPE, check=True).stdout)
+            else:
+                f.write(coded.decode(codec).encode("utf-8"))
+        files[coding] = base
+    return files
+
+
+def hyperfine(commands, runs, work):
+    out = os.path.join(work, "times.json")
+    args = ["hyperfine", "--style", "none", "--warmup", "2", "--runs", str(runs),
+            "--export-json", out] + [c for _, c in commands]
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(out) as f:
+        results = json.load(f)["results"]
+    return {name: r["mean"] * 1000 for (name, _), r in zip(commands, results)}
+
+
+def measure_memory(tool, work, source):
+    """Largest resident size of converting a 4 GiB stream, in MiB."""
+    q = shlex.quote
+    script = (f"while cat {q(source)}; do :; done 2>/dev/null | head -c 4294967296 | "
+              f"/usr/bin/time -f 'maxrss %M' {q(tool)} convert --show 0 -f GBK -t UTF-8 > /dev/null")
+    p = subprocess.run(["bash", "-c", script], capture_output=True, text=True)
+    kib = int(p.stderr.split("maxrss ")[-1].split()[0])
+    return kib / 1024
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tool", default="build/bench/bin/qzdbcs")
+    parser.add_argument("--size", type=int, default=8_000_000)
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--codings", default=",".join(CODINGS))
+    parser.add_argument("--memory", action="store_true", help="also the 4 GiB memory check")
+    args = parser.parse_args()
+    tool = os.path.abspath(args.tool)
+    if not os.access(tool, os.X_OK):
+        sys.exit(f"bench_command: no tool at {tool} (cmake --preset bench && cmake --build --preset bench)")
+    for program in ("hyperfine", "iconv", "uconv"):
+        if not shutil.which(program):
+            sys.exit(f"bench_command: {program} is missing; run scripts/install-deps.sh")
+
+    q = shlex.quote
+    with tempfile.TemporaryDirectory(prefix="qz-bench-") as work:
+        files = texts(args.size, work)
+        out = q(os.path.join(work, "out"))
+        print(f"{os.cpu_count()} CPUs, load average {os.getloadavg()[0]:.1f} at the start; "
+              f"files of {args.size / 1e6:.1f} MB; mean of {args.runs} runs, ms\n")
+        print("| coding | direction | qzdbcs | iconv | uconv | cp | peer/qzdbcs | qzdbcs/cp |")
+        print("|---|---|---:|---:|---:|---:|---:|---:|")
+        for coding in args.codings.split(","):
+            _, _, iconv_name, uconv_name = CODINGS[coding]
+            base = files[coding]
+            for direction, src, src_name, dst_name, peer_from, peer_to, uc_from, uc_to in (
+                    ("to UTF-8", base + ".txt", coding, "UTF-8", iconv_name, "UTF-8", uconv_name, "UTF-8"),
+                    ("from UTF-8", base + ".utf8", "UTF-8", coding, "UTF-8", iconv_name, "UTF-8", uconv_name)):
+                commands = [("qzdbcs", f"{q(tool)} convert -f {src_name} -t {dst_name} {q(src)} > {out}")]
+                if iconv_name:
+                    commands.append(("iconv", f"iconv -f {peer_from} -t {peer_to} {q(src)} > {out}"))
+                if uconv_name:
+                    commands.append(("uconv", f"uconv -f {uc_from} -t {uc_to} {q(src)} > {out}"))
+                commands.append(("cp", f"cp {q(src)} {out}"))
+                t = hyperfine(commands, args.runs, work)
+                peers = [t[p] for p in ("iconv", "uconv") if p in t]
+                cell = lambda name: f"{t[name]:.1f}" if name in t else "-"  # noqa: E731
+                print(f"| {coding} | {direction} | {t['qzdbcs']:.1f} | {cell('iconv')} | {cell('uconv')} | "
+                      f"{t['cp']:.1f} | {min(peers) / t['qzdbcs']:.1f} | {t['qzdbcs'] / t['cp']:.1f} |",
+                      flush=True)
+        if args.memory:
+            mib = measure_memory(tool, work, files["GBK"] + ".txt")
+            print(f"\n4 GiB of GBK to UTF-8 through a pipe: largest resident size {mib:.1f} MiB")
+        print(f"\nload average {os.getloadavg()[0]:.1f} at the end")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,104 @@
+"""Chunk seams: every subcommand that converts gives the same output
+whatever its read size (QZDBCS_READ_SIZE: 1, 2, 3 and 7 bytes, and 64 KiB
+with the seam at every offset of the characters around it), on real text
+with half-width kana, GBK extension characters and 7-bit escapes."""
+import functools
+
+import realtext
+import tooltest
+from tooltest import ToolCase, available, run, under_emulator
+
+
+@functools.lru_cache(maxsize=None)
+def texts():
+    ja = realtext.half_width_kana(realtext.japanese(1500))
+    ja_full = realtext.japanese(1500)
+    zh_tw = realtext.traditional(1500)
+    zh_cn = realtext.simplified(1500)
+    ko = realtext.korean(1500)
+    gbk = realtext.encodable(zh_tw + zh_cn, "gbk")
+    gb = realtext.encodable(zh_cn, "gb2312")
+    return {
+        "sjis": realtext.encodable(ja, "cp932").encode("cp932"),
+        "eucjp": realtext.encodable(ja, "euc_jp").encode("euc_jp"),
+        "iso2022jp": realtext.encodable(ja_full, "iso2022_jp").encode("iso2022_jp"),
+        "gbk": gbk.encode("gbk"),
+        "gb": gb.encode("gb2312"),
+        "hz": gb.encode("hz"),
+        "big5": realtext.encodable(zh_tw, "big5").encode("big5"),
+        "ks": realtext.encodable(ko, "euc_kr").encode("euc_kr"),
+        "utf8": (ja + zh_tw + ko).encode("utf-8"),
+        "utf16": (ja + zh_tw).encode("utf-16-le"),
+    }
+
+
+# (name, arguments, text)
+CASES = [
+    ("convert sjis", ["convert", "-f", "CP932", "-t", "UTF-8"], "sjis"),
+    ("convert eucjp", ["convert", "-f", "EUC-JP", "-t", "UTF-16LE"], "eucjp"),
+    ("convert iso-2022-jp", ["convert", "-f", "ISO-2022-JP", "-t", "EUC-JP"], "iso2022jp"),
+    ("convert gbk", ["convert", "-f", "GBK", "-t", "UTF-8"], "gbk"),
+    ("convert gb18030", ["convert", "-f", "UTF-8", "-t", "GB18030"], "utf8"),
+    ("convert gb big5", ["convert", "-f", "gb", "-t", "big5"], "gb"),
+    ("convert hz", ["convert", "-f", "HZ", "-t", "BIG5"], "hz"),
+    ("convert big5", ["convert", "-f", "BIG5", "-t", "GB2312"], "big5"),
+    ("convert ks", ["convert", "-f", "EUC-KR", "-t", "UTF-8"], "ks"),
+    ("convert utf-8 sjis", ["convert", "-f", "UTF-8", "-t", "SHIFT_JIS", "-c"], "utf8"),
+    ("convert utf-16", ["convert", "-f", "UTF-16LE", "-t", "EUC-JP", "-c"], "utf16"),
+    ("convert sjis kana", ["convert", "-f", "sjis", "-t", "eucjp", "--kana"], "sjis"),
+    ("decode hz", ["decode", "-c", "gb"], "hz"),
+    ("decode iso-2022-jp", ["decode", "-c", "eucjp"], "iso2022jp"),
+    ("encode gb", ["encode", "-c", "gb"], "gb"),
+    ("encode eucjp", ["encode", "-c", "eucjp", "--fold"], "eucjp"),
+    ("scan sjis", ["scan", "-c", "sjis"], "sjis"),
+]
+
+SMALL_READS = [1, 2, 3, 7]
+SEAM = 64 * 1024
+
+
+class Seams(ToolCase):
+    def output(self, args, path, read_size=None):
+        env = {"QZDBCS_READ_SIZE": str(read_size)} if read_size else None
+        status, out, err = run(*args, path, env=env)
+        return status, out, err
+
+    def check(self, name, args, data, read_sizes_and_prefixes, reference_size=None):
+        """The output with each read size equals the output with
+        reference_size (default: the subcommand's own), on data after an
+        ASCII prefix of each length."""
+        if args[0] == "convert" and not (available(args[2]) and available(args[4])):
+            return
+        for size, prefix in read_sizes_and_prefixes:
+            with self.subTest(name, read_size=size, prefix=prefix):
+                body = b"." * prefix + data
+                path = self.write("in.txt", body)
+                want = self.output(args, path, reference_size)
+                self.assertIn(want[0], (0, 1), want[2])
+                self.assertEqual(self.output(args, path, size), want)
+
+    def test_small_reads(self):
+        cases = CASES
+        if under_emulator():
+            cases = [CASES[0], CASES[12]]  # each run costs seconds under Wine
+        for name, args, text in cases:
+            data = texts()[text]
+            self.check(name, args, data, [(s, p) for s in SMALL_READS for p in range(s)])
+
+    def test_seam_at_64k_at_every_offset(self):
+        cases = CASES
+        if under_emulator():
+            cases = [CASES[3], CASES[13]]
+        for name, args, text in cases:
+            data = texts()[text]
+            big = data * (SEAM // len(data) + 2)
+            # Put the seam at each offset of the eight bytes that follow a
+            # line start near it, whatever the characters there are.
+            start = big.find(b"\n", SEAM - 256) + 1
+            shifts = [SEAM - start + k for k in range(8) if SEAM - start + k >= 0]
+            # Against reads of a prime size, whose seams fall elsewhere.
+            self.check(name, args, big, [(SEAM, s) for s in shifts], reference_size=4093)
+
+
+if __name__ == "__main__":
+    tooltest.main()

@@ -64,6 +64,8 @@ class FirstContact(ToolCase):
         self.assertIn("--strict", self.complete("convert", "--st"))
         self.assertIn("--output", self.complete("decode", "--o"))
         self.assertEqual(self.complete("scan", "-c", "b"), ["big5"])
+        self.assertEqual(self.complete("convert", "-f", "GB18"), ["GB18030"])
+        self.assertIn("EUC-JP", self.complete("convert", "--to", "EUC"))
         self.write("notes.txt", b"x")
         self.assertEqual(self.complete("scan", "no"), ["notes.txt"])
 

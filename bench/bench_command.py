@@ -5,7 +5,9 @@ hyperfine, on real text: every coding to UTF-8 and back, on files of
 sources: man pages and fortunes, never the message catalogs under
 /usr/share/locale). Prints a Markdown table of mean times and ratios:
 
-  peer/qzdbcs  the faster of iconv and uconv over qzdbcs (target: 3 or more)
+  peer/qzdbcs  the faster of iconv and uconv over qzdbcs (target: 3 or more);
+               "fails": the peer stops on the file (a character it lacks),
+               "-": the peer does not have the coding
   qzdbcs/cp    qzdbcs over cp of the same file (target: 3 or less)
 
 Every command reads the file and writes a file in the work folder. With
@@ -80,6 +82,10 @@ def texts(size, work):
 
 
 def hyperfine(commands, runs, work):
+    """Mean times in ms of the commands that succeed on the file; a peer that
+    stops on it (a character it lacks) is left out of the table."""
+    commands = [(n, c) for n, c in commands
+                if subprocess.run(["bash", "-c", c], stderr=subprocess.DEVNULL).returncode == 0]
     out = os.path.join(work, "times.json")
     args = ["hyperfine", "--style", "none", "--warmup", "2", "--runs", str(runs),
             "--export-json", out] + [c for _, c in commands]
@@ -136,7 +142,8 @@ def main():
                 commands.append(("cp", f"cp {q(src)} {out}"))
                 t = hyperfine(commands, args.runs, work)
                 peers = [t[p] for p in ("iconv", "uconv") if p in t]
-                cell = lambda name: f"{t[name]:.1f}" if name in t else "-"  # noqa: E731
+                names = [n for n, _ in commands]
+                cell = lambda name: f"{t[name]:.1f}" if name in t else "fails" if name in names else "-"  # noqa: E731
                 print(f"| {coding} | {direction} | {t['qzdbcs']:.1f} | {cell('iconv')} | {cell('uconv')} | "
                       f"{t['cp']:.1f} | {min(peers) / t['qzdbcs']:.1f} | {t['qzdbcs'] / t['cp']:.1f} |",
                       flush=True)

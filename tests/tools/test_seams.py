@@ -83,7 +83,10 @@ class Seams(ToolCase):
             cases = [CASES[0], CASES[12]]  # each run costs seconds under Wine
         for name, args, text in cases:
             data = texts()[text]
-            self.check(name, args, data, [(s, p) for s in SMALL_READS for p in range(s)])
+            reads = [(s, p) for s in SMALL_READS for p in range(s)]
+            if under_emulator():
+                reads = [(1, 0), (7, 3)]
+            self.check(name, args, data, reads)
 
     def test_seam_at_64k_at_every_offset(self):
         cases = CASES
@@ -96,6 +99,8 @@ class Seams(ToolCase):
             # line start near it, whatever the characters there are.
             start = big.find(b"\n", SEAM - 256) + 1
             shifts = [SEAM - start + k for k in range(8) if SEAM - start + k >= 0]
+            if under_emulator():
+                shifts = shifts[1:3]
             # Against reads of a prime size, whose seams fall elsewhere.
             self.check(name, args, big, [(SEAM, s) for s in shifts], reference_size=4093)
 

@@ -198,6 +198,22 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<qz_converter, ConverterCloser>;
 
+// Whether the library widens half-width katakana (QZ_WIDEN_KANA): a
+// library that takes the flag without doing it must not leave --kana to
+// be ignored without a word.
+bool LibraryWidensKana() {
+  qz_options options;
+  qz_options_init(&options);
+  options.flags = QZ_WIDEN_KANA;
+  Converter probe(qz_open_index(QZ_UTF8, QZ_UTF16LE, &options, nullptr));
+  if (!probe) return false;
+  const unsigned char ka[] = {0xEF, 0xBD, 0xB6};  // U+FF76 HALFWIDTH KATAKANA LETTER KA
+  unsigned char out[16];
+  std::size_t used = 0, wrote = 0;
+  int result = qz_convert(probe.get(), ka, sizeof ka, &used, out, sizeof out, &wrote, 1);
+  return result == QZ_OK && wrote == 2 && out[0] == 0xAB && out[1] == 0x30;  // U+30AB KA
+}
+
 constexpr std::size_t kReadSize = 256 * 1024;
 
 // Converts one input onto out. Returns kExitInvalidInput when --strict
@@ -264,6 +280,8 @@ int RunConvert(const ConvertOptions &opt) {
   if (opt.kana && from != QZ_SHIFTJIS && from != QZ_CP932 && from != QZ_EUCJP && from != QZ_ISO2022JP &&
       from != QZ_UTF8 && !IsUtf16(from))
     throw ToolError(std::string("--kana: ") + qz_coding_name(from) + " text holds no half-width katakana");
+  if (opt.kana && !LibraryWidensKana())
+    throw ToolError("--kana: this build of the conversion library does not widen half-width katakana yet");
 
   IssueReport report(from, to, opt.show);
   qz_options options;

@@ -208,13 +208,15 @@ void AddDecodeCommand(CLI::App &app, int &exit_status) {
   cmd->add_option("-c,--coding", opt->coding,
                   "Coding of the output (gb, big5: HZ input; eucjp, sjis, ks: ISO-2022 input);\n"
                   "default eucjp when the text holds ESC, else gb")
-      ->transform(CLI::CheckedTransformer(CodingNames(), CLI::ignore_case));
+      ->transform(CLI::CheckedTransformer(CodingNames(), CLI::ignore_case))
+      ->option_text("gb|big5|eucjp|sjis|ks");
   cmd->add_flag("--mime", opt->mime,
                 "Decode mail header text: RFC 2047 encoded words (=?charset?B?...?=,\n"
                 "=?charset?Q?...?=) by their own charsets, folded lines unfolded");
   cmd->add_option("-t,--to", opt->to,
                   "With --mime: coding of the decoded words (any name convert -l lists);\n"
-                  "default UTF-8, or the coding of -c");
+                  "default UTF-8, or the coding of -c")
+      ->option_text("CODING");
   AddInputFile(cmd, opt->file);
   AddOutputOption(cmd, opt->output);
   AddProgressFlag(cmd, opt->progress);

@@ -30,11 +30,18 @@ def pages(language, limit_bytes=2_000_000):
 
 
 def encodable_lines(text, codec):
-    """The lines of text that Python's codec can encode, joined again."""
+    """The lines of text that Python's codec can encode, joined again.
+
+    Python's euc_kr writes a syllable outside KS X 1001 as an eight-byte
+    make-up sequence that neither iconv nor the code page reads; real
+    EUC-KR files hold the 2,350 syllables only, so such lines are left out.
+    """
     keep = []
     for line in text.splitlines(keepends=True):
         try:
-            line.encode(codec)
+            data = line.encode(codec)
+            if codec in ("euc_kr", "euc-kr") and data != line.encode("cp949"):
+                continue
         except UnicodeEncodeError:
             continue
         keep.append(line)

@@ -32,6 +32,8 @@ def test_local_cluster_converts_a_tree(tmp_path):
     expected = {}
     for relative, codec, language, _ in TREE:
         text = encodable_lines(pages(language, 60_000), codec)
+        if codec == "gbk":
+            text += "朱镕基和王喆，堃\n"  # characters GB 2312 lacks
         path = source / relative
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(text.encode(codec))

@@ -43,8 +43,8 @@ def test_codings_are_listed_with_their_aliases():
     for name, _, _ in CODINGS:
         assert name in names
     for name in names:
-        for alias in qzdbcs.aliases(name):
-            assert qzdbcs.decode(b"abc", alias) == "abc"
+        for alias in qzdbcs.aliases(name) + [name.lower()]:
+            assert qzdbcs._native.canonical(alias) == name, alias
     with pytest.raises(LookupError):
         qzdbcs.decode(b"abc", "no-such-coding")
 
@@ -54,15 +54,19 @@ def test_real_text_decodes_and_encodes_as_python_does(name, codec, language):
     text = text_for(codec, language)
     assert len(text) > 10_000, "too little real text for " + name
     data = text.encode(codec)
-    assert qzdbcs.decode(data, name) == text
-    assert qzdbcs.encode(text, name) == data
-    assert qzdbcs.convert(data, name, "UTF-8") == text.encode("utf-8")
+    # What the bytes say (Python's cp932 writes U+301C as 81 60, which
+    # reads back as U+FF5E: compare with the reading, not the source).
+    decoded = data.decode(codec)
+    assert qzdbcs.decode(data, name) == decoded
+    assert qzdbcs.encode(decoded, name) == decoded.encode(codec)
+    assert qzdbcs.convert(data, name, "UTF-8") == decoded.encode("utf-8")
 
 
 def two_byte_characters(codec):
-    """Every two-byte sequence Python's codec decodes to one character that
-    encodes back to the same bytes (the one-to-one part of the table)."""
-    found = []
+    """Every two-byte sequence Python's codec decodes to a character that no
+    other sequence decodes to and that encodes back to the same bytes (the
+    one-to-one part of the table), private-use characters left out."""
+    by_char = {}
     for lead in range(0x81, 0x100):
         for trail in range(0x40, 0x100):
             raw = bytes((lead, trail))
@@ -70,10 +74,10 @@ def two_byte_characters(codec):
                 char = raw.decode(codec)
             except UnicodeDecodeError:
                 continue
-            if len(char) != 1 or char.encode(codec) != raw or ord(char) >= 0xE000 and ord(char) < 0xF900:
-                continue
-            found.append((raw, char))
-    return found
+            if len(char) == 1 and not 0xE000 <= ord(char) < 0xF900:
+                by_char.setdefault(char, []).append(raw)
+    return sorted((raws[0], char) for char, raws in by_char.items()
+                  if len(raws) == 1 and char.encode(codec) == raws[0])
 
 
 @pytest.mark.parametrize("name,codec", [(n, c) for n, c, _ in CODINGS if c not in ("hz", "iso2022_jp")])
@@ -119,14 +123,14 @@ def test_replace_ignore_and_handlers_decode_the_rest(coding, data, start, end):
 
 
 def test_strict_encoding_raises_at_the_character():
-    text = "中文\u00e9x"  # é has no GB2312 code
+    text = "中文\u00e7x"  # ç has no GB2312 code (é has, among the pinyin letters)
     with pytest.raises(UnicodeEncodeError) as caught:
         qzdbcs.encode(text, "GB2312")
     assert (caught.value.start, caught.value.end) == (2, 3)
     assert caught.value.object == text
     assert qzdbcs.encode(text, "GB2312", "replace") == "中文".encode("gb2312") + b"?x"
     assert qzdbcs.encode(text, "GB2312", "ignore") == "中文".encode("gb2312") + b"x"
-    assert qzdbcs.encode(text, "GB2312", "xmlcharrefreplace") == "中文".encode("gb2312") + b"&#233;x"
+    assert qzdbcs.encode(text, "GB2312", "xmlcharrefreplace") == "中文".encode("gb2312") + b"&#231;x"
 
 
 # ---- incremental -------------------------------------------------------

@@ -28,6 +28,8 @@ done
 # relative to itself.
 (cd / && "$native/bin/qzdbcs" scan --coding gb "$root/examples/sample-gb.txt" >/dev/null) \
   || { echo "installed qzdbcs does not run"; status=1; }
+(cd / && printf 'abc\n' | "$native/bin/qzdbcs" convert -f gb -t utf-8 >/dev/null) \
+  || { echo "installed qzdbcs convert does not find its tables"; status=1; }
 
 windows=$base/windows
 cmake --install build/windows --prefix "$windows" >/dev/null

@@ -114,6 +114,20 @@ class Seams(ToolCase):
             # Against reads of a prime size, whose seams fall elsewhere.
             self.check(name, args, big, [(SEAM, s) for s in shifts], reference_size=4093)
 
+    def test_euc_jp_kana_at_the_seam(self):
+        # Once, EUC-JP output depended on where the chunks fell: the same
+        # text read from a file and behind one more byte on a pipe.
+        data = b"\xa4\xa2" * 32767 + b"a\x8e\xb1" + b"\xa4\xa4" * 3 + b"\n"
+        want = data.decode("euc_jp")
+        path = self.write("s.txt", data)
+        for form, codec in (("UTF-8", "utf-8"), ("UTF-16LE", "utf-16-le")):
+            status, out, err = run("convert", "--from", "eucjp", "--to", form, path)
+            self.assertEqual((status, err), (0, ""))
+            self.assertEqual(out.decode(codec), want)
+            status, out, err = run("convert", "--from", "eucjp", "--to", form, "-", stdin=b"x" + data)
+            self.assertEqual((status, err), (0, ""))
+            self.assertEqual(out.decode(codec), "x" + want)
+
 
 if __name__ == "__main__":
     tooltest.main()

@@ -4,9 +4,12 @@
 // before the character being converted.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "core/codespace.h"
+#include "core/cpu_vectors.h"
 
 namespace qz {
 
@@ -35,10 +38,60 @@ inline void Conv_PutByte(InPlaceWriter &writer, int byte) {
 // the code pair_code(p, end, lead, trail, older, newer) gives. A lead byte in
 // the last position takes the byte at end as its trail, unless that is
 // the terminating zero: then the lone lead stays.
+#ifdef QZ_X86
+// The same walk 64 bytes a turn from p while 65 bytes are left before end
+// (a lead in the last place takes the byte after the block), with the
+// history in *older and *newer; returns where it stopped. The bytes of
+// 0xA1 and above are found sixteen at a time, the leads that start a
+// character among them by SplitLeads, and only those are visited. A
+// character's output is fast(lead | trail << 8), its two bytes as a
+// little-endian word, or where that is 0 what pair_code gives; the
+// history handed to pair_code is taken from a copy of the block's source
+// bytes, since the characters before it are already written.
+template <typename Fast, typename PairCode>
+QZ_TARGET_SSE2 unsigned char *Conv_WalkBlocks(unsigned char *p, unsigned char *end, unsigned char *older,
+                                              unsigned char *newer, Fast fast, PairCode pair_code) {
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i below_a1 = _mm_set1_epi8(0x20);  // 0xA0 as a signed number less 0x80
+  while (end - p >= 65) {
+    unsigned char source[2 + 65];  // from two bytes before p
+    source[0] = *older;
+    source[1] = *newer;
+    std::memcpy(source + 2, p, 65);
+    std::uint64_t leads = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + 2 + 16 * k));
+      const __m128i lead = _mm_cmpgt_epi8(_mm_xor_si128(v, flip), below_a1);
+      leads |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lead))) << (16 * k);
+    }
+    const LeadsAndTrails split = SplitLeads(leads);
+    for (std::uint64_t m = split.starting_leads; m != 0; m &= m - 1) {
+      const auto j = static_cast<unsigned>(std::countr_zero(m));
+      const unsigned char b = source[2 + j], t = source[3 + j];
+      std::uint16_t out = fast(static_cast<unsigned>(b | t << 8));
+      if (out == 0) {
+        const std::uint16_t code = pair_code(p + j, end, b, t, source[j], source[j + 1]);
+        out = static_cast<std::uint16_t>(code >> 8 | (code & 0xFF) << 8);
+      }
+      Store16LE(p + j, out);
+    }
+    const std::size_t step = 64 + static_cast<std::size_t>(split.starting_leads >> 63);
+    *older = source[step];
+    *newer = source[step + 1];
+    p += step;
+  }
+  return p;
+}
+#endif
+
 template <typename PairCode>
 void Conv_WalkInPlace(unsigned char *start, unsigned char *end, PairCode pair_code) {
   unsigned char *p = start;
   unsigned char older = 0, newer = 0;
+#ifdef QZ_X86
+  if (end - start >= 65 && CpuVectorLevel() >= 1)
+    p = Conv_WalkBlocks(p, end, &older, &newer, [](unsigned) { return std::uint16_t{0}; }, pair_code);
+#endif
   while (p < end) {
     unsigned char b = *p;
     if (b < 0xA1) {

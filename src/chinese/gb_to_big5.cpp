@@ -41,6 +41,14 @@ std::uint16_t TextCharacter(unsigned char *p, unsigned char *end, unsigned b, un
 void ConvertPaired(unsigned char *start, unsigned char *end, const std::uint16_t *pairs) {
   unsigned char *p = start;
   unsigned hist = 0;
+#ifdef QZ_X86
+  // 64 bytes a turn where the CPU has SSE2, until the last 64.
+  if (end - start >= 65 && CpuVectorLevel() >= 1) {
+    unsigned char older = 0, newer = 0;
+    p = Conv_WalkBlocks(p, end, &older, &newer, [pairs](unsigned w) { return pairs[w]; }, TextCharacter);
+    hist = static_cast<unsigned>(older | newer << 8);
+  }
+#endif
   while (p < end) {
     const unsigned b = *p;
     if (b < 0x80) {

@@ -156,6 +156,24 @@ inline void Store16LE(unsigned char *p, std::uint16_t w) {
   std::memcpy(p, &w, sizeof w);
 }
 
+// ---- character starts in a block of 64 bytes --------------------------------
+
+// The lead bytes of 64 bytes from a character start that start a
+// character, and the trail bytes, given the bits of the bytes that take
+// the next byte with them (bit i for byte i): in a run of such bytes
+// every other one is a trail, counted from the run's first byte, and the
+// byte after a run of odd length is one. A subtraction finds the runs
+// that start on odd bits, as JSON parsers find escaped quotes. Bit 63 of
+// starting_leads says the last character takes the byte after the block.
+struct LeadsAndTrails {
+  std::uint64_t starting_leads, trails;
+};
+constexpr LeadsAndTrails SplitLeads(std::uint64_t leads) {
+  constexpr std::uint64_t kOdd = 0xAAAAAAAAAAAAAAAAull;
+  const std::uint64_t code = ((leads << 1 | kOdd) - leads) ^ kOdd;
+  return {code & leads, code ^ leads};
+}
+
 // ---- runs of bytes below 0x80 ----------------------------------------------
 
 // True when one of the eight bytes at p is 0x80 or above.

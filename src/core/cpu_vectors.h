@@ -3,9 +3,22 @@
 // 32-bit DLL's is below SSE2) and chosen by this.
 #pragma once
 
+// QZ_X86: the x86 vector loops are built. QZ_TARGET_SSE2 marks a loop built
+// for SSE2; it aligns the stack for its spills itself, since 32-bit
+// Windows callers guarantee only 4 bytes.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QZ_X86 1
+#if defined(__i386__)
+#define QZ_TARGET_SSE2 __attribute__((target("sse2"), force_align_arg_pointer))
+#else
+#define QZ_TARGET_SSE2 __attribute__((target("sse2")))
+#endif
+#endif
+
 namespace qz {
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#ifdef QZ_X86
 // 0 none, 1 SSE2, 2 AVX2 as well.
 inline int CpuVectorLevel() {
   static const int level = [] {

@@ -27,19 +27,8 @@
 #include "unicode/unicode_table.h"
 
 // On x86 (64- and 32-bit) the table way to UTF-16 has a 64-byte block
-// loop built for SSE2 whatever the compiler's baseline, used when the CPU
-// has it.
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define QZ_UNICODE_X86 1
-// The block loop aligns the stack for its spills itself: 32-bit Windows
-// callers guarantee only 4 bytes.
-#if defined(__i386__)
-#define QZ_UNICODE_SSE2 __attribute__((target("sse2"), force_align_arg_pointer))
-#else
-#define QZ_UNICODE_SSE2 __attribute__((target("sse2")))
-#endif
-#endif
+// loop built for SSE2 whatever the compiler's baseline (core/cpu_vectors.h),
+// used when the CPU has it.
 
 namespace qz {
 
@@ -382,21 +371,7 @@ constexpr bool kShiftJISForm = false;
 template <>
 constexpr bool kShiftJISForm<JapaneseStep> = true;
 
-#ifdef QZ_UNICODE_X86
-// The trails of 64 bytes from a character start whose lead bytes are the
-// bits of leads, and the leads that start a character: in a run of lead
-// bytes every other one is a trail, counted from the run's first byte,
-// and the byte after a run of odd length is one. A subtraction finds the
-// runs that start on odd bits, as JSON parsers find escaped characters.
-struct LeadsAndTrails {
-  std::uint64_t starting_leads, trails;
-};
-inline LeadsAndTrails SplitLeads(std::uint64_t leads) {
-  constexpr std::uint64_t kOdd = 0xAAAAAAAAAAAAAAAAu;
-  const std::uint64_t code = ((leads << 1 | kOdd) - leads) ^ kOdd;
-  return {code & leads, code ^ leads};
-}
-
+#ifdef QZ_X86
 // The table way over 64-byte blocks from i, w while 65 bytes of source
 // (a lead in the last place takes the byte after the block) and 64 units
 // of room are left: the bytes classed sixteen at a time, the character
@@ -410,7 +385,7 @@ struct Progress {
   std::size_t i, w;
 };
 template <auto Step>
-QZ_UNICODE_SSE2 Progress VectorToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
+QZ_TARGET_SSE2 Progress VectorToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
                                          std::size_t capacity, const UnicodePairUnits &units,
                                          std::size_t i, std::size_t w) {
   const unsigned short *const start_units = units.start;
@@ -488,7 +463,7 @@ std::size_t TableToUnicode(const unsigned char *s, std::size_t n, unsigned short
                            std::size_t capacity, UnitTable table, const UnicodePairUnits &units) {
   const unsigned short *const pairs = units.pair;
   std::size_t i = 0, w = 0;
-#ifdef QZ_UNICODE_X86
+#ifdef QZ_X86
   if (n >= 65 && capacity >= 64 && CpuVectorLevel() >= 1) {
     while (w < capacity && i < n) {
       const Progress done = VectorToUnicode<Step>(s, n, d, capacity, units, i, w);

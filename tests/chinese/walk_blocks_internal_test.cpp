@@ -1,0 +1,194 @@
+// The GB/Big5 walk 64 bytes a turn against what it must equal: the byte
+// writer (the same output and the same calls of the pair code, with the
+// same history) over long random texts and real text at every alignment;
+// GB -> Big5 through the pair index against the walk without it, and
+// Big5 -> GB against the character routine, over the real table and real
+// text, from many starting points.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "chinese/b2g_choice.h"
+#include "chinese/b2g_table.h"
+#include "chinese/b2g_writer.h"
+#include "coding_guard.h"
+#include "qzdbcs32.h"
+
+using namespace qz;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes ReadText(const char *name) {
+  Bytes b;
+  const std::string path = std::string(QZ_TEST_TEXT_DIR) + "/" + name;
+  if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+    unsigned char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  if (b.size() > (24u << 10)) b.resize(24u << 10);
+  return b;
+}
+
+// Pieces of text: random mixes of ASCII runs, bytes 0x80..0xA0, pairs and
+// zeros up to 700 bytes, and pieces of real GB and Big5 text.
+std::vector<Bytes> Pieces(std::mt19937 &rng) {
+  std::vector<Bytes> pieces;
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t n = rng() % 700;
+    Bytes text(n);
+    for (std::size_t i = 0; i < n;) {
+      const unsigned kind = rng() % 8;
+      const std::size_t run = kind == 0 ? rng() % 80 : kind >= 5 ? rng() % 40 : 1;
+      for (std::size_t k = 0; k < run && i < n; ++k, ++i)
+        text[i] = kind <= 2   ? static_cast<unsigned char>(0x20 + rng() % 0x60)
+                  : kind == 3 ? static_cast<unsigned char>(0x80 + rng() % 0x21)
+                  : kind == 4 ? 0
+                              : static_cast<unsigned char>(0xA1 + rng() % 0x5F);
+    }
+    pieces.push_back(text);
+  }
+  for (const char *name : {"gb.txt", "big5.txt"}) {
+    const Bytes real = ReadText(name);
+    EXPECT_GT(real.size(), 4096u) << "no real text " << name;
+    for (int k = 0; k < 60 && real.size() > 2000; ++k) {
+      const std::size_t from = rng() % (real.size() - 2000);
+      const std::size_t n = k < 10 ? 2000 : rng() % 600;
+      pieces.emplace_back(real.begin() + static_cast<std::ptrdiff_t>(from),
+                          real.begin() + static_cast<std::ptrdiff_t>(from + n));
+    }
+  }
+  return pieces;
+}
+
+// Copies text at offset align into a buffer with the byte at end (a zero
+// or another byte) and what follows.
+struct Placed {
+  Bytes buffer;
+  std::size_t align, n;
+  unsigned char *begin() { return buffer.data() + align; }
+  unsigned char *end() { return buffer.data() + align + n; }
+};
+Placed Place(const Bytes &text, std::size_t align, unsigned char at_end) {
+  Placed p{Bytes(align + text.size() + 4, 0x55), align, text.size()};
+  std::copy(text.begin(), text.end(), p.buffer.begin() + static_cast<std::ptrdiff_t>(align));
+  p.buffer[align + text.size()] = at_end;
+  return p;
+}
+
+TEST(WalkBlocks, MatchTheByteWriter) {
+  using Call = std::tuple<std::ptrdiff_t, int, int, int, int>;  // offset, lead, trail, older, newer
+  std::mt19937 rng(64);
+  int cases = 0;
+  for (const Bytes &text : Pieces(rng)) {
+    for (std::size_t align = 0; align < 16; align += 1 + rng() % 3) {
+      const unsigned char at_end = rng() % 2 ? 0 : static_cast<unsigned char>(0xA1 + rng() % 0x5E);
+      Placed walked = Place(text, align, at_end), written = Place(text, align, at_end);
+      std::vector<Call> walk_calls, writer_calls;
+      auto code_of = [](std::vector<Call> &calls, unsigned char *origin) {
+        return [&calls, origin](const unsigned char *p, const unsigned char *, unsigned char b,
+                                unsigned char t, unsigned char older, unsigned char newer) {
+          calls.emplace_back(p - origin, b, t, older, newer);
+          return static_cast<std::uint16_t>((b ^ newer) << 8 | (t ^ older));
+        };
+      };
+      Conv_WalkInPlace(walked.begin(), walked.end(), code_of(walk_calls, walked.begin()));
+
+      unsigned char *end = written.end();
+      auto code = code_of(writer_calls, written.begin());
+      InPlaceWriter w{written.begin(), {0, 0}};
+      while (w.cursor < end) {
+        const unsigned char b = *w.cursor;
+        if (b < 0xA1) {
+          Conv_PutByte(w, b);
+          continue;
+        }
+        if (w.cursor + 1 == end && *end == 0) break;
+        const std::uint16_t c = code(w.cursor, end, b, w.cursor[1], w.history[0], w.history[1]);
+        Conv_PutByte(w, c >> 8);
+        Conv_PutByte(w, c & 0xFF);
+      }
+      ++cases;
+      ASSERT_EQ(walked.buffer, written.buffer) << "case " << cases << ", " << text.size() << " bytes";
+      ASSERT_EQ(walk_calls, writer_calls) << "case " << cases;
+    }
+  }
+}
+
+class RealTable : public CodingTest {
+ protected:
+  void SetUp() override {
+    CodingTest::SetUp();
+    SetDBCoding(DBCODE_GB);
+    // The real file, loaded anew (a table another test installed freed).
+    Conv_FreeB2GTables();
+    Big5ToGBState = TABLE_NOT_TRIED;
+    GBToBig5State = TABLE_NOT_TRIED;
+    ASSERT_EQ(Conv_LoadB2GTable(DBCODE_BIG5), 0) << "QZB2G.TAB not found";
+    ASSERT_EQ(Conv_LoadB2GTable(DBCODE_GB), 0);
+  }
+  void TearDown() override {
+    Conv_FreeB2GTables();
+    Big5ToGBState = TABLE_NOT_TRIED;
+    GBToBig5State = TABLE_NOT_TRIED;
+    Conv_SetPrevNextChar(0, 0, 0, 0);
+    CodingTest::TearDown();
+  }
+};
+
+TEST_F(RealTable, GBToBig5ThroughTheIndexAsWithout) {
+  ASSERT_NE(GBToBig5Index, nullptr);
+  std::mt19937 rng(65);
+  int cases = 0;
+  for (const Bytes &text : Pieces(rng)) {
+    for (std::size_t align = 0; align < 16; align += 1 + rng() % 4) {
+      const unsigned char at_end = rng() % 2 ? 0 : static_cast<unsigned char>(0xA1 + rng() % 0x5E);
+      Placed indexed = Place(text, align, at_end), walked = Place(text, align, at_end);
+      ASSERT_EQ(Conv_GB_To_Big5_Str(indexed.begin(), indexed.end()), 1);
+      auto *index = GBToBig5Index;
+      GBToBig5Index = nullptr;  // the walk without the index
+      const int r = Conv_GB_To_Big5_Str(walked.begin(), walked.end());
+      GBToBig5Index = index;
+      ASSERT_EQ(r, 1);
+      ++cases;
+      ASSERT_EQ(indexed.buffer, walked.buffer) << "case " << cases << ", " << text.size() << " bytes";
+    }
+  }
+}
+
+TEST_F(RealTable, Big5ToGBAsTheCharacterRoutine) {
+  SetDBCoding(DBCODE_BIG5);
+  std::mt19937 rng(66);
+  int cases = 0;
+  for (const Bytes &text : Pieces(rng)) {
+    for (std::size_t align = 0; align < 16; align += 1 + rng() % 4) {
+      const unsigned char at_end = rng() % 2 ? 0 : static_cast<unsigned char>(0xA1 + rng() % 0x5E);
+      Placed converted = Place(text, align, at_end), expected = Place(text, align, at_end);
+      ASSERT_EQ(Conv_Big5_To_GB_Str(converted.begin(), converted.end()), 1);
+      unsigned char *p = expected.begin(), *end = expected.end();
+      while (p < end) {
+        if (*p < 0xA1) {
+          ++p;
+          continue;
+        }
+        if (p + 1 == end && *end == 0) break;
+        int lead = p[0], trail = p[1];
+        Conv_Big5_To_GB_Char(&lead, &trail);
+        p[0] = static_cast<unsigned char>(lead);
+        p[1] = static_cast<unsigned char>(trail);
+        p += 2;
+      }
+      ++cases;
+      ASSERT_EQ(converted.buffer, expected.buffer) << "case " << cases << ", " << text.size() << " bytes";
+    }
+  }
+}
+
+}  // namespace

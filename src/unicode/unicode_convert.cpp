@@ -75,32 +75,22 @@ struct UnitTable {
   }
 };
 
-// Copies the run of bytes below 0x80 at s into units and returns its
-// length (at least 1 when s[0] is below 0x80 and n and room are not 0):
-// the run found eight bytes a turn (SkipAscii), then widened eight bytes
-// into units a turn (four 64-bit stores), nothing written past the run.
+// Copies a run of bytes below 0x80 into units, eight at a time while a
+// whole block fits in the source and in the room, and returns its length
+// (at least 1 when s[0] is below 0x80 and n and room are not 0).
 std::size_t AsciiRun(const unsigned char *s, std::size_t n, unsigned short *d, std::size_t room) {
   const std::size_t limit = n < room ? n : room;
-  const std::size_t run = static_cast<std::size_t>(SkipAscii(s, s + limit) - s);
   std::size_t k = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; k + 8 <= run; k += 8) {
-      std::uint64_t lo, hi;
-      std::memcpy(&lo, s + k, 4);
-      std::memcpy(&hi, s + k + 4, 4);
-      lo &= 0xFFFFFFFFu;
-      hi &= 0xFFFFFFFFu;
-      // Bytes to 16-bit lanes: 0000abcd -> 00ab00cd -> 0a0b0c0d.
-      lo = (lo | lo << 16) & 0x0000FFFF0000FFFFu;
-      lo = (lo | lo << 8) & 0x00FF00FF00FF00FFu;
-      hi = (hi | hi << 16) & 0x0000FFFF0000FFFFu;
-      hi = (hi | hi << 8) & 0x00FF00FF00FF00FFu;
-      std::memcpy(d + k, &lo, 8);
-      std::memcpy(d + k + 4, &hi, 8);
-    }
+  while (k + 8 <= limit) {
+    if (HasHighByte8(s + k)) break;
+    for (std::size_t j = 0; j < 8; ++j) d[k + j] = s[k + j];
+    k += 8;
   }
-  for (; k < run; ++k) d[k] = s[k];
-  return run;
+  while (k < limit && s[k] < 0x80) {
+    d[k] = s[k];
+    ++k;
+  }
+  return k;
 }
 
 // The column of a Big5 trail byte in its row of 157 (Big5Column), -1 for a
@@ -307,15 +297,21 @@ const UnicodePairUnits &PairsOfMappedTable(int coding, UnitTable table) {
   return pairs.units;
 }
 
-// The table way over s[0..n) from *at, *written until the source reaches
-// until (a character may take it past): runs of characters through the pair
+// How far a loop came: source bytes read, units written.
+struct Progress {
+  std::size_t i, w;
+};
+
+// The table way over s[0..n) from i, w until the source reaches until (a
+// character may take it past): runs of characters through the pair
 // table, bytes below 0x80 eight at a time, everything else through Step.
 // Reads the pair table only.
 template <auto Step>
-void ScalarToUnicode(const unsigned char *s, std::size_t n, std::size_t until, unsigned short *d,
-                     std::size_t capacity, UnitTable table, const unsigned short *pairs,
-                     std::size_t *at, std::size_t *written) {
-  std::size_t i = *at, w = *written;
+[[gnu::always_inline]] inline Progress ScalarToUnicode(const unsigned char *s, std::size_t n,
+                                                       std::size_t until, unsigned short *d,
+                                                       std::size_t capacity, UnitTable table,
+                                                       const unsigned short *pairs, std::size_t i,
+                                                       std::size_t w) {
   while (w < capacity && i < until) {
     if (i + 1 < n && pairs[PairAt(s + i)] != 0) {
       for (;;) {
@@ -359,8 +355,7 @@ void ScalarToUnicode(const unsigned char *s, std::size_t n, std::size_t until, u
       i += k;
     }
   }
-  *at = i;
-  *written = w;
+  return {i, w};
 }
 
 // Whether Step reads the Shift-JIS form (a lead byte takes the next byte
@@ -381,9 +376,6 @@ constexpr bool kShiftJISForm<JapaneseStep> = true;
 // Stops before a block with a Shift-JIS lead byte that is a character
 // alone (no trail after it) or a byte from UnicodePairUnits::zero_from up:
 // the scalar loop takes those. Returns where it stopped.
-struct Progress {
-  std::size_t i, w;
-};
 template <auto Step>
 QZ_TARGET_SSE2 Progress VectorToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
                                          std::size_t capacity, const UnicodePairUnits &units,
@@ -471,12 +463,15 @@ std::size_t TableToUnicode(const unsigned char *s, std::size_t n, unsigned short
       i = done.i;
       w = done.w;
       if (n - i < 65 || capacity - w < 64) break;
-      if (!moved) ScalarToUnicode<Step>(s, n, i + 64 < n ? i + 64 : n, d, capacity, table, pairs, &i, &w);
+      if (!moved) {
+        const Progress scalar = ScalarToUnicode<Step>(s, n, i + 64 < n ? i + 64 : n, d, capacity, table, pairs, i, w);
+        i = scalar.i;
+        w = scalar.w;
+      }
     }
   }
 #endif
-  ScalarToUnicode<Step>(s, n, n, d, capacity, table, pairs, &i, &w);
-  return w;
+  return ScalarToUnicode<Step>(s, n, n, d, capacity, table, pairs, i, w).w;
 }
 
 template <auto Step>

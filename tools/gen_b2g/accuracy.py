@@ -2,6 +2,7 @@
 """How well the built library chooses among several Big5 forms.
 
     python3 tools/gen_b2g/accuracy.py LIBRARY [--folds 5] [--table FILE] [--errors 12]
+                                      [--gen-args "GEN_B2G OPTIONS"]
 
 LIBRARY is the built libqzdbcs32.so; the conversions go through its fixed
 routines (Conv_GB_To_Big5_Str over whole texts, Conv_GB_To_Big5_Char
@@ -16,9 +17,13 @@ then GB 2312; a character GB 2312 lacks becomes "?"):
     --fold I), so every document is measured once, by a table that never
     saw it. Reported per source.
   * OpenCC-made text: the zh_TW man pages of manpages-zh, which never
-    feed the generator, measured with the table given (data/QZB2G.TAB).
+    feed the generator, measured with data/QZB2G.TAB (or, with --gen-args,
+    a table generated from all the text with those options).
 With --table FILE every text is measured with that table instead (the
 human text then is not held out from it, unless it was made without it).
+--gen-args passes options to every generation (--leave-out SOURCE: that
+source is measured with tables that never saw any of it). libchewing's
+phrases weigh by their frequency, as in the training.
 
 Positions: a GB character that OpenCC's character dictionaries give
 several Big5 forms (STCharacters, each form in its Taiwan variant where

@@ -184,6 +184,10 @@ TEST(RankedNaming, ByteOrderMarksAndAscii) {
       {"UTF-16BE without", Bytes{0x4E, 0x2D, 0x65, 0x87, 0x76, 0x84}, QZ_UTF16BE},
       {"ISO-2022-JP", B("\x1B$BF|K\\8l\x1B(B"), QZ_ISO2022JP},  // 日本語
       {"HZ", B("~{VPND~}"), QZ_HZ},                            // 中文
+      // Western text: Windows-1252 when no other reading fits, UTF-8 when it is.
+      {"Windows-1252", B("caf\xE9 cr\xE8" "me br\xFBl\xE9" "e\n"), QZ_WINDOWS1252},
+      {"Windows-1252 German", B("Stra\xDF" "e M\xFCnchen \xA9 2020\n"), QZ_WINDOWS1252},
+      {"UTF-8 French", B("caf\xC3\xA9 cr\xC3\xA8me\n"), QZ_UTF8},
   };
   for (const auto &c : kCases) EXPECT_EQ(First(c.data), c.first) << c.what;
   // ASCII text is read the same by every coding built on ASCII: each is

@@ -36,7 +36,8 @@ its cells, built with Python's codecs:
 
 (* with 15% of zh_TW mixed in: GBK carries traditional text too), and the
 UTF codings one table of all BMP code points, whose cost is that of
-the four languages' probabilities averaged.
+the four languages' probabilities averaged (Latin letters and general
+punctuation capped at 12 bits: UTF text is Western too).
 
 File layout (little-endian): "QZDETECT", u32 format version, u32 bytes of
 payload, then the payload:
@@ -114,6 +115,11 @@ class Mixture:
 # The GB codings carry traditional text too (GBK has every Big5
 # character), so their model mixes in some of it.
 GB_TRADITIONAL_WEIGHT = 0.15
+
+
+# The most a Latin letter or a general punctuation mark costs in the UTF
+# readings (quarter bits: 12 bits).
+LATIN_IN_UTF_COST = 48
 
 
 def quarter_bits(p):
@@ -209,7 +215,12 @@ def generate():
             unicode_cost.append(MAX_COST)
         else:
             ch = chr(cp)
-            unicode_cost.append(quarter_bits(sum(m.p(ch) for m in models.values()) / 4))
+            cost = quarter_bits(sum(m.p(ch) for m in models.values()) / 4)
+            if 0xA0 <= cp <= 0x24F or 0x2010 <= cp <= 0x205F:
+                # UTF text carries Western text too, which the CJK corpora
+                # hardly show: Latin letters and punctuation stay likely.
+                cost = min(cost, LATIN_IN_UTF_COST)
+            unicode_cost.append(cost)
     payload += unicode_cost
     model = b"QZDETECT" + struct.pack("<II", FORMAT_VERSION, len(payload)) + bytes(payload)
     return model, used

@@ -13,6 +13,9 @@
 //   ISO-2022-JP  7-bit; ESC $ @ / ESC $ B to JIS X 0208 pairs 21-7E, ESC ( B / ESC ( J back,
 //            ESC ( I to half-width kana, ESC $ ( D to JIS X 0212
 //   HZ       7-bit; ~{ to GB 2312 pairs 21-77 21-7E, ~} back, ~~ a tilde, ~ newline nothing
+//   Windows-1252  every byte but 81 8D 8F 90 9D; the fallback for text that is
+//            none of the others (Western European text), each high byte
+//            charged as much as a rare character
 //
 // ASCII bytes cost the same in every ASCII-based reading, so those readings
 // leave them out of their own cost and the detector sums them once, for the
@@ -35,6 +38,7 @@ namespace {
 constexpr std::int64_t kInvalidCost = 4 * 48;    // a byte sequence that is no character
 constexpr std::int64_t kEmptyCellCost = 4 * 40;  // a pair on a cell without a character
 constexpr std::int64_t kCutCost = 4 * 20;        // a character cut off by the end of the text
+constexpr std::int64_t kLatinByteCost = 4 * 16;  // a high byte read as Windows-1252
 // A designation of JIS X 0208 (ESC $ B, ESC $ @): seen in nothing but
 // ISO-2022-JP text, it all but decides the reading.
 constexpr std::int64_t kDesignationBonus = 4 * 32;
@@ -412,6 +416,18 @@ std::size_t Step<kHz>(const unsigned char *p, std::size_t avail, Reading &r, con
   return 2;
 }
 
+template <>
+std::size_t Step<kWindows1252>(const unsigned char *p, std::size_t, Reading &r, const Model &) {
+  const unsigned b = p[0];
+  if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
+    Invalid(r);
+    return 1;
+  }
+  r.cost += kLatinByteCost;
+  ++r.wide;
+  return 1;
+}
+
 // Readings in which every ASCII byte is a character of its own and costs
 // nothing beyond the shared ASCII cost.
 constexpr bool AsciiBased(Family f) { return f != kUtf16Le && f != kUtf16Be; }
@@ -517,7 +533,7 @@ using Feeder = void (*)(const unsigned char *, std::size_t, Reading &, const Mod
 constexpr Feeder kFeeders[kFamilies] = {
     FeedReading<kAscii>, FeedReading<kUtf8>,      FeedReading<kGb>, FeedReading<kBig5>,
     FeedReading<kEucKr>, FeedReading<kEucJp>,     FeedReading<kSjis>, FeedReading<kIso2022Jp>,
-    FeedReading<kHz>,    FeedReading<kUtf16Le>,   FeedReading<kUtf16Be>};
+    FeedReading<kHz>,    FeedReading<kWindows1252>, FeedReading<kUtf16Le>, FeedReading<kUtf16Be>};
 
 // The codings of each family, smallest first; a reading's level picks the
 // first that has every character it met.
@@ -535,6 +551,7 @@ constexpr FamilyCodings kCodings[kFamilies] = {
     {{QZ_SHIFTJIS, QZ_CP932}, 2},
     {{QZ_ISO2022JP}, 1},
     {{QZ_HZ}, 1},
+    {{QZ_WINDOWS1252}, 1},
     {{QZ_UTF16LE}, 1},
     {{QZ_UTF16BE}, 1},
 };

@@ -34,6 +34,7 @@ enum Family : int {
   kSjis,
   kIso2022Jp,
   kHz,
+  kWindows1252,
   kUtf16Le,
   kUtf16Be,
   kFamilies

@@ -110,6 +110,22 @@ class Hz(ToolCase):
                     self.assertNotIn(b"~}~\n", out)
                     self.assertEqual(out.replace(b"~}~\r\n", b"~}~\n").decode("hz"), text)
 
+    def test_decode_reads_it_back(self):
+        # Long lines that end in a space get a soft break right before their
+        # line end ("~" LF LF), which the library's HZ decoder alone reads as
+        # one break.
+        for name, page in some(mailtext.whole_files("zh_CN", "gb2312", 2)):
+            lines = page.splitlines()
+            text = "".join(" ".join(lines[i:i + 4]) + " \n" for i in range(0, len(lines), 4))
+            for eol in some(("\n", "\r\n")):
+                with self.subTest(file=name, eol=repr(eol)):
+                    data = text.replace("\n", eol).encode("gb2312")
+                    status, hz, err = run("encode", "-c", "gb", self.write("in.txt", data))
+                    self.assertEqual(status, 0, err)
+                    self.assertIn(b"~" + eol.encode() + eol.encode(), hz)
+                    status, back, err = run("decode", "-c", "gb", self.write("in.hz", hz))
+                    self.assertEqual((status, back), (0, data), err)
+
     def test_classic_form(self):
         path = self.write("in.txt", ("汉字，" * 40 + "\n").encode("gb2312"))
         status, out, err = run("encode", "-c", "gb", "--classic", path)

@@ -68,9 +68,6 @@ class Encode(ToolCase):
                 status, hz, err = run("encode", "-c", "gb", *fold, path)
                 self.assertEqual(status, 0, err)
                 self.assertEqual(hz.decode("hz"), text)
-                # The library's HZ decoder reads its encoder's own form.
-                status, hz, err = run("encode", "-c", "gb", "--classic", *fold, path)
-                self.assertEqual(status, 0, err)
                 hz_path = self.write("big.hz", hz)
                 status, back, err = run("decode", "-c", "gb", hz_path)
                 self.assertEqual(status, 0, err)

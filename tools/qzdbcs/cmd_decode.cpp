@@ -58,6 +58,10 @@ int RunSevenBit(const DecodeOptions &opt) {
     std::size_t len = piece.size() - 1;  // the piece ends with a zero byte
     progress.Advance(len);
     choose(piece.data(), len);
+    if (hz()) {
+      len = RemoveHzSoftBreaks(piece.data(), len);
+      piece[len] = 0;
+    }
     SetDBCoding(coding);
     decoded.assign(len + 4, 0);
     int n = hz() ? Conv_HZ_To_Internal_Str(piece.data(), decoded.data(), PieceLength(len))

@@ -77,6 +77,44 @@ std::size_t HzSafeCut(const unsigned char *text, std::size_t size) {
   return safe;
 }
 
+std::size_t RemoveHzSoftBreaks(unsigned char *text, std::size_t size) {
+  std::size_t r = 0, w = 0;
+  bool gb = false;
+  while (r < size) {
+    const unsigned char c = text[r];
+    if (!gb) {
+      if (c == '~' && r + 1 < size) {
+        const unsigned char d = text[r + 1];
+        if (d == '\n' || (d == '\r' && r + 2 < size && text[r + 2] == '\n')) {
+          r += d == '\n' ? 2 : 3;
+          continue;
+        }
+        if (d == '~' || d == '{') {
+          gb = d == '{';
+          text[w++] = c;
+          text[w++] = d;
+          r += 2;
+          continue;
+        }
+      }
+      text[w++] = c;
+      ++r;
+      continue;
+    }
+    // GB mode, as the library's decoder reads it: pairs up to "~}".
+    if (r + 1 >= size) {
+      text[w++] = c;
+      ++r;
+      continue;
+    }
+    if (c == '~' && text[r + 1] == '}') gb = false;
+    text[w++] = c;
+    text[w++] = text[r + 1];
+    r += 2;
+  }
+  return w;
+}
+
 // The library's ISO-2022 decoder is at its top level right after
 // "ESC ( x", and stays there up to the next ESC or shift-out. A safe cut is
 // the end of the text when nothing of that kind follows its last "ESC ( x"

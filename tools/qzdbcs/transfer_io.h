@@ -21,6 +21,13 @@ using SafeCut = std::function<std::size_t(const unsigned char *text, std::size_t
 std::size_t HzSafeCut(const unsigned char *text, std::size_t size);
 std::size_t Iso2022SafeCut(const unsigned char *text, std::size_t size);
 
+// Removes HZ soft line breaks ("~" LF, "~" CR LF) outside GB runs from
+// text[0 .. size), in place; returns the new size. RFC 1843 gives them no
+// output. The library's HZ decoder takes "~" LF LF as one break and so
+// loses the line end of an empty line after a soft break (the tool's own
+// encoder writes that), so decode takes them out before it.
+std::size_t RemoveHzSoftBreaks(unsigned char *text, std::size_t size);
+
 // Reads the input in pieces that end after a line feed (one not preceded
 // by '~', which may continue a line), so that a 7-bit run, which never
 // crosses a line end in well-formed text, is never cut. A line longer than

@@ -26,6 +26,7 @@
 // 0x10000 is the supplementary code point, up to U+10FFFF (E3 32 9A 35).
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -37,6 +38,9 @@
 
 namespace qz::convert {
 namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "the straight paths store UTF-8 bytes from little-endian words");
 
 enum class Form { kPlain, kEucJP, kGB18030, kHKSCS };
 
@@ -319,80 +323,240 @@ std::size_t CopyAscii(const std::uint8_t *in, std::size_t n, std::uint8_t *out, 
   return k;
 }
 
+// One character the pair tables do not hold (a single byte of the coding,
+// a pair of code points, a four-byte or three-byte code, a bad sequence):
+// written when it is a plain character, else 0 (the general path's).
+template <const ByteRoles &kRoles, Form kForm, bool kUtf16>
+std::size_t DecodeOther(const CodingData &d, const std::uint8_t *in, std::size_t size,
+                        std::uint8_t *out, std::size_t room, std::size_t *written) {
+  const unsigned b = in[0];
+  char32_t c;
+  std::size_t length;
+  if ((kRoles[b] & kLead) != 0) {
+    if (size < 2 || (kForm == Form::kEucJP && b == 0x8F)) return 0;
+    const std::uint32_t e = d.grid.At(b, in[1]);
+    if (e == 0 || (e & kPairFlag) != 0) return 0;
+    c = e;
+    length = 2;
+  } else if (d.high != nullptr && d.high[b - 0x80] != 0) {
+    c = d.high[b - 0x80];
+    length = 1;
+  } else {
+    return 0;
+  }
+  const std::size_t need = UnicodeLength<kUtf16>(c);
+  if (room < need) return 0;
+  PutUnicode<kUtf16>(c, out);
+  *written = need;
+  return length;
+}
+
+// Eight bytes below 0x80 at in, written as UTF-8 or UTF-16LE.
+template <bool kUtf16>
+void PutAscii8(const std::uint8_t *in, std::uint8_t *out) {
+  if constexpr (kUtf16) {
+    for (int j = 0; j < 8; ++j) {
+      out[2 * j] = in[j];
+      out[2 * j + 1] = 0;
+    }
+  } else {
+    std::memcpy(out, in, 8);
+  }
+}
+
+// While 8 bytes of input and 16 of room are left: eight bytes at a time
+// up to the first byte of 0x80 or above (the ASCII before it written with
+// one store), then the run of two-byte characters of the BMP from the
+// pair tables, one load each; anything else goes to DecodeOther, and the
+// last few bytes through the same steps with their bounds checked.
 template <const ByteRoles &kRoles, Form kForm, bool kUtf16>
 FastResult DecodeFast(const CodingData &d, const std::uint8_t *in, std::size_t size,
                       std::uint8_t *out, std::size_t room) {
+  const std::uint16_t *const pair16 = d.pair_utf16;
+  const std::uint32_t *const pair8 = d.pair_utf8;
   std::size_t i = 0, w = 0;
-  while (i < size) {
-    const unsigned b = in[i];
-    if (b < 0x80) {
-      const std::size_t k = CopyAscii<kUtf16>(in + i, size - i, out + w, room - w);
-      if (k == 0) break;
+  for (;;) {
+    while (size - i >= 8 && room - w >= 16) {
+      std::uint64_t word;
+      std::memcpy(&word, in + i, 8);
+      const std::uint64_t high = word & 0x8080808080808080ull;
+      PutAscii8<kUtf16>(in + i, out + w);
+      if (high == 0) {
+        i += 8;
+        w += kUtf16 ? 16 : 8;
+        continue;
+      }
+      const std::size_t k = static_cast<std::size_t>(std::countr_zero(high)) >> 3;
       i += k;
       w += kUtf16 ? 2 * k : k;
+      // A run of double-byte characters.
+      bool other = false;
+      while (size - i >= 2 && room - w >= 4) {
+        const std::uint16_t pair = Load16LE(in + i);
+        if constexpr (kUtf16) {
+          const std::uint16_t u = pair16[pair];
+          if (u == 0) {
+            other = true;
+            break;
+          }
+          Store16LE(out + w, u);
+          w += 2;
+        } else {
+          const std::uint32_t e = pair8[pair];
+          if (e == 0) {
+            other = true;
+            break;
+          }
+          const std::uint32_t bytes = e & 0xFFFFFF;
+          std::memcpy(out + w, &bytes, 4);
+          w += e >> 24;
+        }
+        i += 2;
+        if (i == size || in[i] < 0x80) break;
+      }
+      if (other) break;
+    }
+    if (i == size) break;
+    // Near the ends, or a character the pair tables do not hold.
+    const unsigned b = in[i];
+    if (b < 0x80) {
+      const std::size_t need = kUtf16 ? 2 : 1;
+      if (room - w < need) break;
+      if constexpr (kUtf16)
+        Store16LE(out + w, static_cast<std::uint16_t>(b));
+      else
+        out[w] = static_cast<std::uint8_t>(b);
+      w += need;
+      ++i;
       continue;
     }
-    char32_t c;
-    std::size_t length;
-    if ((kRoles[b] & kLead) != 0) {
-      if (size - i < 2 || (kForm == Form::kEucJP && b == 0x8F)) break;
-      const std::uint32_t e = d.grid.At(b, in[i + 1]);
-      if (e == 0 || (e & kPairFlag) != 0) break;
-      c = e;
-      length = 2;
-    } else if (d.high != nullptr && d.high[b - 0x80] != 0) {
-      c = d.high[b - 0x80];
-      length = 1;
-    } else {
-      break;
-    }
-    const std::size_t need = UnicodeLength<kUtf16>(c);
-    if (room - w < need) break;
-    PutUnicode<kUtf16>(c, out + w);
-    w += need;
-    i += length;
+    std::size_t wrote = 0;
+    const std::size_t took = DecodeOther<kRoles, kForm, kUtf16>(d, in + i, size - i, out + w, room - w, &wrote);
+    if (took == 0) break;
+    i += took;
+    w += wrote;
   }
   return {i, w};
 }
 
+// Writes the value of one BMP code point c (from the encoding table), when
+// it is a plain one; 0 when not (the general path's).
+template <Form kForm>
+std::size_t PutFast(const CodingData &d, char32_t c, std::uint8_t *out, std::size_t room) {
+  const std::uint32_t v = d.bmp[c];  // 0 for the surrogates and what the coding lacks
+  if (v == 0) return 0;
+  if (kForm == Form::kHKSCS && FindPair(d, c, 0) != nullptr) return 0;
+  if (v >= 0x8000 && room >= 2) {  // a lead and a trail: the common case
+    out[0] = static_cast<std::uint8_t>(v >> 8);
+    out[1] = static_cast<std::uint8_t>(v);
+    return 2;
+  }
+  const std::size_t need = ValueLength<kForm>(v);
+  if (room < need) return 0;
+  PutValue<kForm>(v, out);
+  return need;
+}
+
+// From UTF-16LE: four units below 0x80 at a time, else one unit and its
+// table value (a lead and a trail written at once). From UTF-8: eight
+// bytes at a time up to the first of 0x80 or above (the ASCII before it
+// with one store), then the run of three-byte sequences (all of CJK). The
+// rest, and the last few units or bytes, one code point at a time.
 template <Form kForm, bool kUtf16>
 FastResult EncodeFast(const CodingData &d, const std::uint8_t *in, std::size_t size,
                       std::uint8_t *out, std::size_t room) {
+  const std::uint16_t *const bmp = d.bmp;
   std::size_t i = 0, w = 0;
-  while (i < size) {
-    char32_t c;
-    std::size_t length;
-    if constexpr (kUtf16) {
-      if (size - i < 2) break;
-      c = Load16LE(in + i);
-      length = 2;
+  if constexpr (kUtf16) {
+    while (size - i >= 8 && room - w >= 8) {
+      std::uint64_t units;
+      std::memcpy(&units, in + i, 8);
+      if ((units & 0xFF80FF80FF80FF80ull) == 0) {
+        out[w] = in[i];
+        out[w + 1] = in[i + 2];
+        out[w + 2] = in[i + 4];
+        out[w + 3] = in[i + 6];
+        i += 8;
+        w += 4;
+        continue;
+      }
+      const unsigned c = Load16LE(in + i);
+      if (c < 0x80) {
+        out[w++] = static_cast<std::uint8_t>(c);
+        i += 2;
+        continue;
+      }
+      const unsigned v = bmp[c];
+      if (v < 0x8000 || (kForm == Form::kHKSCS && FindPair(d, c, 0) != nullptr)) break;
+      out[w] = static_cast<std::uint8_t>(v >> 8);
+      out[w + 1] = static_cast<std::uint8_t>(v);
+      w += 2;
+      i += 2;
+    }
+    while (size - i >= 2) {
+      const char32_t c = Load16LE(in + i);
       if (c < 0x80) {
         if (w == room) break;
         out[w++] = static_cast<std::uint8_t>(c);
         i += 2;
         continue;
       }
-    } else {
-      if (in[i] < 0x80) {
-        const std::uint8_t *end = SkipAscii(in + i, in + i + std::min(size - i, room - w));
-        const std::size_t k = static_cast<std::size_t>(end - (in + i));
-        if (k == 0) break;
-        std::memcpy(out + w, in + i, k);
+      const std::size_t n = PutFast<kForm>(d, c, out + w, room - w);
+      if (n == 0) break;
+      w += n;
+      i += 2;
+    }
+  } else {
+    for (;;) {
+      while (size - i >= 8 && room - w >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        const std::uint64_t high = word & 0x8080808080808080ull;
+        std::memcpy(out + w, in + i, 8);
+        if (high == 0) {
+          i += 8;
+          w += 8;
+          continue;
+        }
+        const std::size_t k = static_cast<std::size_t>(std::countr_zero(high)) >> 3;
         i += k;
         w += k;
+        bool other = false;
+        while (size - i >= 3 && room - w >= 2) {
+          const unsigned b = in[i];
+          if (b < 0xE1 || b > 0xEF || b == 0xED || (in[i + 1] & 0xC0) != 0x80 || (in[i + 2] & 0xC0) != 0x80) {
+            other = true;
+            break;
+          }
+          const unsigned v = bmp[(b & 0x0F) << 12 | (in[i + 1] & 0x3Fu) << 6 | (in[i + 2] & 0x3Fu)];
+          if (v < 0x8000) {
+            other = true;
+            break;
+          }
+          out[w] = static_cast<std::uint8_t>(v >> 8);
+          out[w + 1] = static_cast<std::uint8_t>(v);
+          w += 2;
+          i += 3;
+          if (i == size || in[i] < 0x80) break;
+        }
+        if (other) break;
+      }
+      if (i == size) break;
+      const unsigned b = in[i];
+      if (b < 0x80) {
+        if (w == room) break;
+        out[w++] = static_cast<std::uint8_t>(b);
+        ++i;
         continue;
       }
-      length = ReadUtf8(in + i, size - i, &c);
+      char32_t c;
+      const std::size_t length = ReadUtf8(in + i, size - i, &c);
       if (length == 0 || c >= 0x10000) break;
+      const std::size_t n = PutFast<kForm>(d, c, out + w, room - w);
+      if (n == 0) break;
+      w += n;
+      i += length;
     }
-    const std::uint32_t v = d.bmp[c];  // 0 for the surrogates
-    if (v == 0) break;
-    if (kForm == Form::kHKSCS && FindPair(d, c, 0) != nullptr) break;
-    const std::size_t need = ValueLength<kForm>(v);
-    if (room - w < need) break;
-    PutValue<kForm>(v, out + w);
-    w += need;
-    i += length;
   }
   return {i, w};
 }

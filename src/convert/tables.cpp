@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/utf.h"
 #include "platform/data_files.h"
 #include "tables/table_file.h"
 
@@ -30,6 +31,8 @@ struct Loaded {
   std::vector<unsigned char> bytes;  // the content; entries are used in place
   CodingData data;
   bool parsed = false;               // a conversion table, read into data
+  std::vector<std::uint16_t> pair_utf16;
+  std::vector<std::uint32_t> pair_utf8;
 };
 
 std::mutex &CacheLock() {
@@ -148,6 +151,27 @@ bool Parse(const unsigned char *p, std::size_t size, CodingData *data, std::stri
   return true;
 }
 
+// The straight paths' tables of the grid (tables.h).
+void MakePairTables(Loaded *loaded) {
+  const Grid &g = loaded->data.grid;
+  loaded->pair_utf16.assign(65536, 0);
+  loaded->pair_utf8.assign(65536, 0);
+  for (unsigned lead = g.lead_first; lead <= g.lead_last; ++lead) {
+    for (unsigned trail = g.trail_first; trail <= g.trail_last; ++trail) {
+      const std::uint32_t e = g.At(lead, trail);
+      if (e == 0 || (e & kPairFlag) != 0 || e >= 0x10000) continue;
+      const std::size_t word = lead | trail << 8;
+      loaded->pair_utf16[word] = static_cast<std::uint16_t>(e);
+      std::uint8_t bytes[4] = {0, 0, 0, 0};
+      const unsigned n = PutUtf8(e, bytes);
+      loaded->pair_utf8[word] = static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) |
+                                static_cast<std::uint32_t>(n) << 24;
+    }
+  }
+  loaded->data.pair_utf16 = loaded->pair_utf16.data();
+  loaded->data.pair_utf8 = loaded->pair_utf8.data();
+}
+
 std::string Directory(const char *table_dir, std::string *source) {
   if (table_dir != nullptr && table_dir[0] != '\0') {
     *source = "the table directory option";
@@ -206,6 +230,7 @@ Loaded *LoadFile(const char *name, const char *table_dir, qz_error *error) {
       return nullptr;
     }
     loaded->parsed = true;
+    MakePairTables(loaded.get());
   }
   Cache().push_back(std::move(loaded));
   return Cache().back().get();

@@ -76,6 +76,13 @@ struct CodingData {
   std::size_t range_count = 0;
   const char *stamp = nullptr;            // not zero-terminated
   std::size_t stamp_length = 0;
+  // Made from the grid when the table is loaded, for the straight paths:
+  // each two-byte character of the BMP by its two bytes read as one
+  // little-endian word (lead | trail << 8), as a UTF-16 unit and as its
+  // UTF-8 bytes (first byte lowest) with their count in the top byte;
+  // 0 for every other word.
+  const std::uint16_t *pair_utf16 = nullptr;
+  const std::uint32_t *pair_utf8 = nullptr;
 };
 
 // The pair of code point cp in a 94 x 94 set as the set's table holds it

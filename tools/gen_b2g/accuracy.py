@@ -252,7 +252,10 @@ def main():
     args = parser.parse_args()
     library = os.path.abspath(args.library)
     ambiguous = ambiguous_chars()
-    corpus.fetch(quiet=True)
+    try:
+        corpus.fetch(quiet=True)
+    except corpus.FetchError as e:
+        sys.exit("accuracy: %s" % e)
     docs = corpus.labelled_documents()
     with tempfile.TemporaryDirectory() as tmp:
         scores = {}

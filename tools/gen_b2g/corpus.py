@@ -70,6 +70,10 @@ def package_dir(name, version):
     return os.path.join(cache_dir(), "%s_%s" % (name, version.replace(":", "%3a")))
 
 
+class FetchError(Exception):
+    """A pinned package that cannot be downloaded."""
+
+
 def download(name, version, folder):
     return subprocess.run(["apt-get", "download", "-q", "%s=%s" % (name, version)], cwd=folder,
                           capture_output=True, text=True)
@@ -96,10 +100,11 @@ def fetch(quiet=False):
                 subprocess.run(["apt-get", "update", "-q"], capture_output=True)
                 r = download(name, version, debs)
             if r.returncode != 0:
-                sys.exit("corpus: cannot download %s %s (%s); the pinned version may have "
-                         "left the archive: pin the one `apt-cache policy %s` offers in "
-                         "tools/gen_b2g/corpus.py and regenerate the table" %
-                         (name, version, r.stderr.strip().splitlines()[-1:] or "?", name))
+                raise FetchError(
+                    "cannot download %s %s (%s); the pinned version may have left the "
+                    "archive: pin the one `apt-cache policy %s` offers in "
+                    "tools/gen_b2g/corpus.py and regenerate the table" %
+                    (name, version, (r.stderr.strip().splitlines() or ["?"])[-1], name))
             deb = [f for f in os.listdir(debs) if f.endswith(".deb")]
             if len(deb) != 1:
                 sys.exit("corpus: no single .deb of %s %s downloaded" % (name, version))
@@ -380,6 +385,13 @@ def machine_check(by_source):
 
 def main():
     what = sys.argv[1] if len(sys.argv) > 1 else "stats"
+    try:
+        run(what)
+    except FetchError as e:
+        sys.exit("corpus: %s" % e)
+
+
+def run(what):
     if what == "sources":
         for name, version, licence in versions():
             print("%-24s %-24s %s" % (name, version, licence))

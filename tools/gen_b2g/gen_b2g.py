@@ -442,13 +442,104 @@ def training_pairs(args):
     return pairs, docs
 
 
+def big5_to_gb_words(ts):
+    """The Big5-to-GB block, stored: the GB code of each Big5 character."""
+    b2g = []
+    for lead in range(0xA1, 0xFE):
+        for col in range(157):
+            trail = 0x40 + col if col < 63 else 0xA1 + col - 63
+            if len(b2g) == B2G_WORDS:
+                break
+            try:
+                ch = bytes([lead, trail]).decode("cp950")
+            except UnicodeDecodeError:
+                ch = None
+            code = None
+            if ch is not None:
+                for form in ts.get(ch, []) + [ch]:
+                    code = gb_code(form)
+                    if code is not None and code >= 0xA1A1:
+                        break
+                    code = None
+            b2g.append(((code or GB_SUBSTITUTE) - BIAS) & 0xFFFF)
+    return b2g
+
+
+def header_text(args):
+    header = ("QZB2G.TAB GB2312<->Big5; gen_b2g.py %d; OpenCC %s; zh-TW text %s; "
+              "codecs gb2312+cp950" % (GENERATOR_VERSION, opencc_version(), corpus.digest())
+              ).encode("ascii")
+    if args.folds or args.holdout or args.leave_out:
+        header += b"; holdout"
+    return header
+
+
+def verify_without_text(path):
+    """What can be checked of a table without its training text: the trailer,
+    the header, the Big5-to-GB block byte for byte, and that every GB
+    character converts to one of its traditional forms (candidate 1 one of
+    OpenCC's) through well-formed entries. Returns a list of faults."""
+    with tempfile.TemporaryDirectory() as workdir:
+        st = load_dict("STCharacters", workdir)
+        ts = load_dict("TSCharacters", workdir)
+        tw = load_dict("TWVariants", workdir)
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        content, name = tablesum.split(data)
+    except ValueError as e:
+        return ["trailer: %s" % e]
+    faults = []
+    if name != "QZB2G.TAB" or len(content) != B2G_OFFSET + 2 * B2G_WORDS:
+        return ["not a QZB2G.TAB of %d bytes" % (B2G_OFFSET + 2 * B2G_WORDS)]
+    want = header_text(argparse.Namespace(folds=0, holdout=0, leave_out=[]))
+    if content[:len(want) + 1] != want + b"\x1a":
+        faults.append("header: %r, expected %r" % (content[:len(want)], want))
+    if content[B2G_OFFSET:] != struct.pack("<14480H", *big5_to_gb_words(ts)):
+        faults.append("the Big5-to-GB block differs from a fresh generation")
+    block = content[128:B2G_OFFSET]
+    main = struct.unpack_from("<8460H", block)
+    offsets = struct.unpack_from("<256H", block, 2 * G2B_MAIN_WORDS)
+    area = block[2 * G2B_MAIN_WORDS + 512:]
+    if list(offsets) != sorted(offsets) or offsets[-1] > CANDIDATE_BYTES:
+        faults.append("entry offsets out of order or past the area")
+        return faults
+
+    def forms_of(ch):
+        return {big5_code(f) for f in ts if ch in ts[f]} | {big5_code(ch)} - {None}
+
+    for code, ch in gb_chars():
+        v = main[((code >> 8) - 0xA1) * 94 + (code & 0xFF) - 0xA1]
+        listed = {big5_code(f) for f in traditional_forms(ch, st, tw)} if ch else set()
+        if v > 0xFF:
+            got = (v + BIAS) & 0xFFFF
+            ok = got == BIG5_SUBSTITUTE if not listed else got in forms_of(ch) | listed
+            if not ok:
+                faults.append("GB %04X: %04X is not a form of %s" % (code, got, ch))
+            continue
+        entry = area[offsets[v]:offsets[v + 1]] if v < MAX_ENTRIES else b""
+        n = 0
+        while n < len(entry) and entry[n] > 0x20:
+            n += 1
+        cands = [(entry[i] + 0x3F) << 8 | entry[i + 1] for i in range(0, n - 1, 2)]
+        if not cands or n % 2 or cands[0] not in listed or \
+                any(c not in forms_of(ch) | listed for c in cands):
+            faults.append("GB %04X %s: entry %d has candidates %s" %
+                          (code, ch, v, [hex(c) for c in cands]))
+    return faults
+
+
 def build(args):
     with tempfile.TemporaryDirectory() as workdir:
         st = load_dict("STCharacters", workdir)
         stp = load_dict("STPhrases", workdir)
         ts = load_dict("TSCharacters", workdir)
         tw = load_dict("TWVariants", workdir)
-    corpus.fetch(quiet=True)
+    try:
+        corpus.fetch(quiet=True)
+    except corpus.FetchError as e:
+        print("gen_b2g: %s" % e, file=sys.stderr)
+        sys.exit(3)
     pairs, _ = training_pairs(args)
     seen, met = form_counts(pairs)
     phrase_seen = phrase_form_counts(stp, tw, args.holdout)
@@ -514,30 +605,8 @@ def build(args):
         offsets.append(len(area))
     area += bytes(CANDIDATE_BYTES - len(area))
 
-    b2g = []
-    for lead in range(0xA1, 0xFE):
-        for col in range(157):
-            trail = 0x40 + col if col < 63 else 0xA1 + col - 63
-            if len(b2g) == B2G_WORDS:
-                break
-            try:
-                ch = bytes([lead, trail]).decode("cp950")
-            except UnicodeDecodeError:
-                ch = None
-            code = None
-            if ch is not None:
-                for form in ts.get(ch, []) + [ch]:
-                    code = gb_code(form)
-                    if code is not None and code >= 0xA1A1:
-                        break
-                    code = None
-            b2g.append(((code or GB_SUBSTITUTE) - BIAS) & 0xFFFF)
-
-    header = ("QZB2G.TAB GB2312<->Big5; gen_b2g.py %d; OpenCC %s; zh-TW text %s; "
-              "codecs gb2312+cp950" % (GENERATOR_VERSION, opencc_version(), corpus.digest())
-              ).encode("ascii")
-    if args.folds or args.holdout or args.leave_out:
-        header += b"; holdout"
+    b2g = big5_to_gb_words(ts)
+    header = header_text(args)
     if len(header) > 125:
         sys.exit("header too long")
     header = header + b"\x1a" + bytes(126 - len(header) - 1)
@@ -572,7 +641,16 @@ def main():
     parser.add_argument("--phrase-weight", type=float, default=1.5,
                         help="weight of an example of OpenCC's phrase list against one of "
                              "running text")
-    build(parser.parse_args())
+    parser.add_argument("--verify-without-text", action="store_true",
+                        help="check the table named by -o as far as that can be done without "
+                             "the training text (when its packages cannot be had)")
+    args = parser.parse_args()
+    if args.verify_without_text:
+        faults = verify_without_text(args.output)
+        for f in faults[:30]:
+            print(f, file=sys.stderr)
+        sys.exit(1 if faults else 0)
+    build(args)
 
 
 if __name__ == "__main__":

@@ -20,6 +20,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import corpus  # noqa: E402
 
 
+def fetch_or_skip():
+    """The packages of the training text, or a skip where they cannot be had
+    (check.sh then says so loudly)."""
+    try:
+        corpus.fetch(quiet=True)
+    except corpus.FetchError as e:
+        raise unittest.SkipTest(str(e))
+
+
 def write_mo(entries, order="<"):
     """A .mo catalog of (msgid, msgstr) byte strings, as msgfmt lays it out."""
     entries = sorted(entries)
@@ -86,7 +95,7 @@ class MoReader(unittest.TestCase):
                 corpus.mo_translations(data)
 
     def test_libreoffice_catalogs_match_gettext(self):
-        corpus.fetch(quiet=True)
+        fetch_or_skip()
         name, version, _ = next(p for p in corpus.PACKAGES if p[0] == "libreoffice-l10n-zh-tw")
         root = corpus.package_dir(name, version)
         catalogs = 0
@@ -106,7 +115,7 @@ class MoReader(unittest.TestCase):
 class Documents(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        corpus.fetch(quiet=True)
+        fetch_or_skip()
         cls.docs = corpus.documents()
 
     def test_every_line_once(self):

@@ -15,6 +15,7 @@
 
 #include "command.h"
 #include "common.h"
+#include "detect_input.h"
 #include "qzconv.h"
 
 namespace qzdbcs {
@@ -218,17 +219,25 @@ constexpr std::size_t kReadSize = 256 * 1024;
 
 // Converts one input onto out. Returns kExitInvalidInput when --strict
 // stopped at a bad sequence.
-int ConvertOne(qz_converter *conv, const std::string &file, const ConvertOptions &opt,
-               IssueReport &report, OutputFile &out) {
-  InputFile in(file);
+// head: bytes already read from in (to tell its coding), converted first.
+int ConvertOne(qz_converter *conv, InputFile &in, const std::vector<unsigned char> &head,
+               const ConvertOptions &opt, IssueReport &report, OutputFile &out) {
   Progress progress(opt.progress, in);
+  std::size_t head_used = 0;
+  auto read = [&](unsigned char *buffer, std::size_t size) {
+    if (head_used == head.size()) return in.Read(buffer, size);
+    const std::size_t n = std::min(size, head.size() - head_used);
+    std::memcpy(buffer, head.data() + head_used, n);
+    head_used += n;
+    return n;
+  };
   report.Begin(in.name());
   qz_reset(conv);
   std::vector<unsigned char> input(kReadSize);
   std::vector<unsigned char> output(qz_max_output(conv, kReadSize));
   std::uint64_t base = 0;
   for (bool final = false; !final;) {
-    std::size_t n = in.Read(input.data(), input.size());
+    std::size_t n = read(input.data(), input.size());
     progress.Advance(n);
     final = n == 0;
     report.Chunk(input.data(), n, base);
@@ -270,40 +279,65 @@ int RunConvert(const ConvertOptions &opt) {
   if (opt.list) return ListCodings();
   if (opt.from.empty()) throw CLI::RequiredError("-f,--from");
   if (opt.to.empty()) throw CLI::RequiredError("-t,--to");
-  int from = FindCoding(opt.from), to = FindCoding(opt.to);
+  // -f auto: each input's coding as the ranked detector names it.
+  const bool detect = CLI::detail::to_lower(opt.from) == "auto";
+  int from = detect ? QZ_UTF8 : FindCoding(opt.from), to = FindCoding(opt.to);
   // The tool's first names gb and big5 together keep meaning what they
   // always did: GB 2312 <-> Big5 with the choice by context (gb alone is
   // GBK, the superset most files labelled GB 2312 are in).
   auto is_gb = [](const std::string &name) { return CLI::detail::to_lower(name) == "gb"; };
   if (is_gb(opt.from) && to == QZ_BIG5) from = QZ_GB2312;
   if (is_gb(opt.to) && from == QZ_BIG5) to = QZ_GB2312;
-  if (opt.kana && from != QZ_SHIFTJIS && from != QZ_CP932 && from != QZ_EUCJP && from != QZ_ISO2022JP &&
-      from != QZ_UTF8 && !IsUtf16(from))
+  auto has_kana = [](int coding) {
+    return coding == QZ_SHIFTJIS || coding == QZ_CP932 || coding == QZ_EUCJP || coding == QZ_ISO2022JP ||
+           coding == QZ_UTF8 || IsUtf16(coding);
+  };
+  if (opt.kana && !detect && !has_kana(from))
     throw ToolError(std::string("--kana: ") + qz_coding_name(from) + " text holds no half-width katakana");
   if (opt.kana && !LibraryWidensKana())
     throw ToolError("--kana: this build of the conversion library does not widen half-width katakana yet");
 
-  IssueReport report(from, to, opt.show);
+  std::unique_ptr<IssueReport> report;
   qz_options options;
   qz_options_init(&options);
   options.policy = opt.strict ? QZ_POLICY_STOP : opt.drop ? QZ_POLICY_SKIP : QZ_POLICY_REPLACE;
-  if (opt.bom) options.flags |= QZ_WRITE_BOM;
-  if (opt.kana) options.flags |= QZ_WIDEN_KANA;
-  if (opt.via_unicode) options.flags |= QZ_VIA_UNICODE;
   options.on_issue = &IssueReport::OnIssue;
-  options.context = &report;
   if (!opt.tables.empty()) options.table_dir = opt.tables.c_str();
-  qz_error error{};
-  Converter conv(qz_open_index(from, to, &options, &error));
-  if (!conv) throw ToolError(error.message[0] ? error.message : qz_strerror(error.result));
+  // A converter from coding, with its report of bad sequences.
+  auto open = [&](int coding) {
+    report = std::make_unique<IssueReport>(coding, to, opt.show);
+    options.context = report.get();
+    options.flags = 0;
+    if (opt.bom) options.flags |= QZ_WRITE_BOM;
+    if (opt.kana && has_kana(coding)) options.flags |= QZ_WIDEN_KANA;
+    if (opt.via_unicode) options.flags |= QZ_VIA_UNICODE;
+    qz_error error{};
+    Converter conv(qz_open_index(coding, to, &options, &error));
+    if (!conv) throw ToolError(error.message[0] ? error.message : qz_strerror(error.result));
+    return conv;
+  };
+  Converter conv = detect ? Converter() : open(from);
 
   OutputFile out(opt.output, opt.files);
   std::vector<std::string> files = opt.files;
   if (files.empty()) files.push_back("-");
   for (const auto &file : files) {
+    auto in = std::make_unique<InputFile>(file);
+    std::vector<unsigned char> head;
+    if (detect) {
+      const DetectedCoding detected = DetectInputCoding(*in, head);
+      ReportDetectedCoding(in->name(), detected);
+      // A regular file was read through: read it again. Other input goes
+      // on after the bytes it was told by.
+      if (in->size() > 0) in = std::make_unique<InputFile>(file);
+      if (!conv || detected.coding != from) {
+        from = detected.coding;
+        conv = open(from);
+      }
+    }
     // --strict: the first bad sequence ends the run, and an -o file is left
     // as it was.
-    if (ConvertOne(conv.get(), file, opt, report, out) != kExitOk) {
+    if (ConvertOne(conv.get(), *in, head, opt, *report, out) != kExitOk) {
       if (!out.to_standard_output() && !opt.output.empty())
         std::fprintf(stderr, "qzdbcs: '%s' left as it was\n", opt.output.c_str());
       return kExitInvalidInput;
@@ -318,7 +352,9 @@ int RunConvert(const ConvertOptions &opt) {
 void AddConvertCommand(CLI::App &app, int &exit_status) {
   auto opt = std::make_shared<ConvertOptions>();
   CLI::App *cmd = app.add_subcommand("convert", "Convert text from any coding to any other");
-  cmd->add_option("-f,--from", opt->from, "Coding of the input (a name or alias of 'convert -l')");
+  cmd->add_option("-f,--from", opt->from,
+                  "Coding of the input (a name or alias of 'convert -l'), or auto: each input's\n"
+                  "coding as 'qzdbcs detect' names it, said on standard error");
   cmd->add_option("-t,--to", opt->to, "Coding of the output");
   AddInputFiles(cmd, opt->files);
   AddOutputOption(cmd, opt->output);
@@ -350,6 +386,9 @@ void AddConvertCommand(CLI::App &app, int &exit_status) {
       "codings and their aliases. The old names gb (GBK), big5, eucjp, sjis, ks\n"
       "(CP949), utf-8 and utf-16le still work, and gb with big5 is still the GB2312\n"
       "<-> BIG5 pair. A byte order mark at the start of UTF input is dropped.\n"
+      "-f auto takes each input's coding from the ranked detector ('qzdbcs detect'; a\n"
+      "file is read through first, standard input judged by its first MiB) and says\n"
+      "which on standard error.\n"
       "\n"
       "A sequence that is not a character of the input coding, or a character the\n"
       "output coding lacks, becomes U+FFFD (towards Unicode) or the output coding's\n"

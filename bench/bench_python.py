@@ -62,8 +62,10 @@ def main():
     print(f"machine: {os.cpu_count()} cores, load {os.getloadavg()[0]:.1f}; python {sys.version.split()[0]}")
     print(f"{'job':28} {'qzdbcs MB/s':>12} {'python MB/s':>12} {'ratio':>7}")
     for name, codec, language in CODINGS:
-        text = encodable_lines(pages(language, 3_000_000), codec)
-        data = text.encode(codec)
+        # What the bytes say: encoding is timed on the text they read back
+        # to (Python's cp932 writes U+301C as 81 60, which reads as U+FF5E).
+        data = encodable_lines(pages(language, 3_000_000), codec).encode(codec)
+        text = data.decode(codec)
         mb = len(data) / 1e6
         ours = best_of(lambda: qzdbcs.decode(data, name))
         theirs = best_of(lambda: data.decode(codec))

@@ -26,6 +26,7 @@ __all__ = [
 __version__ = _native.VERSION
 
 _UTF8 = "UTF-8"
+_UTF16 = "UTF-16LE"
 
 
 def codings():
@@ -55,9 +56,11 @@ def _native_policy(errors):
 class _Run:
     """A converter with Python's error handling around it."""
 
-    def __init__(self, from_coding, to_coding, errors, decoding):
+    def __init__(self, from_coding, to_coding, errors, decoding, as_text=False):
         self.from_coding = _native.canonical(from_coding)
-        self.to_coding = _native.canonical(to_coding)
+        # Text comes straight from UTF-16LE units into a str.
+        self.as_text = as_text
+        self.to_coding = _UTF16 if as_text else _native.canonical(to_coding)
         self.errors = errors
         self.decoding = decoding
         # Decoding with 'replace' is the converter's own U+FFFD.
@@ -79,16 +82,21 @@ class _Run:
         return stats["replaced"] + stats["skipped"] + self.handled
 
     def run(self, data, final, text=None):
-        """Converts data (bytes); text is the str that data encodes, when
-        encoding, for the positions of UnicodeEncodeError."""
-        pieces = []
+        """Converts data (bytes), or text (a str) when encoding: the str's
+        own UTF-16 units are read, and positions are counted in them."""
+        if text is not None:
+            out, taken, stop = self.stream.feed_text(text, final)
+            if stop is None:
+                return out
+            data = text.encode("utf-16-le", "surrogatepass")
+        else:
+            out, taken, stop = self.stream.feed(data, final, self.as_text)
+            if stop is None:
+                return out
+        pieces = [out]
         view = memoryview(data)
         done = 0
-        while True:
-            out, taken, stop = self.stream.feed(view[done:], final)
-            pieces.append(out)
-            if stop is None:
-                return b"".join(pieces)
+        while stop is not None:
             offset, length, kind, code_point = stop
             start = max(done + offset, 0)
             end = max(done + offset + length, start)
@@ -96,9 +104,12 @@ class _Run:
             after = max(done + taken, end)
             if after == done and not out and length == 0:
                 raise RuntimeError("qzdbcs: the converter made no progress")
-            done = after
             pieces.append(self._replacement(data, text, start, end, kind, code_point))
             self.handled += 1
+            done = after
+            out, taken, stop = self.stream.feed(view[done:], final, self.as_text)
+            pieces.append(out)
+        return ("" if self.as_text else b"").join(pieces)
 
     def _replacement(self, data, text, start, end, kind, code_point):
         if self.decoding:
@@ -113,16 +124,18 @@ class _Run:
             if self.errors == "strict":
                 raise error
             replacement, _ = _codecs.lookup_error(self.errors)(error)
+            if self.as_text:
+                return replacement
             if self.to_coding == _UTF8:
                 return replacement.encode("utf-8", "surrogatepass")
             try:
                 return _encode_plain(replacement, self.to_coding)
             except UnicodeError:
                 return b"?"
-        # Encoding: the input is UTF-8 of text; positions in characters.
-        char_start = len(bytes(data[:start]).decode("utf-8", "surrogatepass"))
-        char_end = char_start + max(len(bytes(data[start:end]).decode("utf-8", "surrogatepass")), 1)
-        source = text if text is not None else bytes(data).decode("utf-8", "surrogatepass")
+        # Encoding: the input is UTF-16LE of text; positions in characters.
+        char_start = len(bytes(data[:start]).decode("utf-16-le", "surrogatepass"))
+        char_end = char_start + max(len(bytes(data[start:end]).decode("utf-16-le", "surrogatepass")), 1)
+        source = text if text is not None else bytes(data).decode("utf-16-le", "surrogatepass")
         error = UnicodeEncodeError(self.to_coding, source, char_start, char_end,
                                    "character maps to <undefined>")
         if self.errors == "strict":
@@ -135,7 +148,7 @@ class _Run:
 
 def _encode_plain(text, coding):
     """Encodes a replacement string (normally ASCII such as '?' or '\\\\x..')."""
-    return _Run(_UTF8, coding, "strict", False).run(text.encode("utf-8", "surrogatepass"), True)
+    return _Run(_UTF16, coding, "strict", False).run(None, True, text)
 
 
 def convert(data, from_coding, to_coding, errors="strict"):
@@ -146,12 +159,12 @@ def convert(data, from_coding, to_coding, errors="strict"):
 
 def decode(data, coding, errors="strict"):
     """Decodes bytes of coding into str."""
-    return _Run(coding, _UTF8, errors, decoding=True).run(data, True).decode("utf-8", "surrogatepass")
+    return _Run(coding, _UTF8, errors, decoding=True, as_text=True).run(data, True)
 
 
 def encode(text, coding, errors="strict"):
     """Encodes str into bytes of coding."""
-    return _Run(_UTF8, coding, errors, decoding=False).run(text.encode("utf-8", "surrogatepass"), True, text)
+    return _Run(_UTF16, coding, errors, decoding=False).run(None, True, text)
 
 
 class Decoder:
@@ -161,10 +174,10 @@ class Decoder:
     def __init__(self, coding, errors="strict"):
         self.coding = _native.canonical(coding)
         self.errors = errors
-        self._run = _Run(self.coding, _UTF8, errors, decoding=True)
+        self._run = _Run(self.coding, _UTF8, errors, decoding=True, as_text=True)
 
     def decode(self, data, final=False):
-        return self._run.run(data, final).decode("utf-8", "surrogatepass")
+        return self._run.run(data, final)
 
     def reset(self):
         self._run.reset()
@@ -182,10 +195,10 @@ class Encoder:
     def __init__(self, coding, errors="strict"):
         self.coding = _native.canonical(coding)
         self.errors = errors
-        self._run = _Run(_UTF8, self.coding, errors, decoding=False)
+        self._run = _Run(_UTF16, self.coding, errors, decoding=False)
 
     def encode(self, text, final=False):
-        return self._run.run(text.encode("utf-8", "surrogatepass"), final, text)
+        return self._run.run(None, final, text)
 
     def reset(self):
         self._run.reset()

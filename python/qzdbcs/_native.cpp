@@ -8,6 +8,8 @@
 #include <qzconv.h>
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -28,6 +30,32 @@ int CodingIndex(const std::string &name) {
   return coding;
 }
 
+// A str from UTF-16LE units (the machine's order: the module is built for
+// little-endian machines, see the check below). One pass finds the widest
+// unit and any surrogate; without surrogates the units are copied once
+// into a str of the kind they need.
+py::object Text(const Py_UCS2 *units, std::size_t count) {
+  Py_UCS2 widest = 0;
+  bool surrogate = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    widest = units[i] > widest ? units[i] : widest;
+    surrogate |= (units[i] & 0xF800) == 0xD800;
+  }
+  PyObject *text;
+  if (surrogate) {
+    int order = -1;  // little-endian
+    text = PyUnicode_DecodeUTF16(reinterpret_cast<const char *>(units),
+                                 static_cast<Py_ssize_t>(count * 2), "surrogatepass", &order);
+  } else if (widest < 0x100) {
+    text = PyUnicode_FromKindAndData(PyUnicode_2BYTE_KIND, units, static_cast<Py_ssize_t>(count));
+  } else {
+    text = PyUnicode_New(static_cast<Py_ssize_t>(count), widest);
+    if (text != nullptr) std::memcpy(PyUnicode_2BYTE_DATA(text), units, count * 2);
+  }
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(text);
+}
+
 // Where a converter stopped: offset of the bad sequence in the bytes given
 // to this call (negative when it began in an earlier call), its length,
 // its kind and, for a character the target lacks, that character. The
@@ -45,35 +73,73 @@ class Stream {
   Stream &operator=(const Stream &) = delete;
   ~Stream() { qz_close(converter_); }
 
-  // Converts data; returns the output, the bytes of data taken and, when
-  // the converter stopped at a bad sequence, where.
-  std::tuple<py::bytes, std::size_t, py::object> Feed(py::buffer data, bool final) {
+  // Converts data; returns the output (bytes, or str when as_text and the
+  // stream writes UTF-16LE), the bytes of data taken and, when the
+  // converter stopped at a bad sequence, where.
+  std::tuple<py::object, std::size_t, py::object> Feed(py::buffer data, bool final, bool as_text) {
     py::buffer_info info = data.request();
-    const auto *in = static_cast<const unsigned char *>(info.ptr);
-    const std::size_t size = static_cast<std::size_t>(info.size * info.itemsize);
-    std::string out;
-    std::size_t taken = 0;
+    return Convert(static_cast<const unsigned char *>(info.ptr),
+                   static_cast<std::size_t>(info.size * info.itemsize), final, as_text);
+  }
+
+  // Converts a str, read as UTF-16LE units straight from its storage when
+  // it holds two-byte characters (widened from one-byte storage, encoded
+  // from four-byte storage); the stream must read UTF-16LE. Offsets in the
+  // result are bytes of those units.
+  std::tuple<py::object, std::size_t, py::object> FeedText(py::str text, bool final) {
+    if (from_ != QZ_UTF16LE) throw std::invalid_argument("the stream does not read UTF-16LE");
+    PyObject *object = text.ptr();
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(object);
+    switch (PyUnicode_KIND(object)) {
+      case PyUnicode_2BYTE_KIND:
+        return Convert(static_cast<const unsigned char *>(PyUnicode_DATA(object)),
+                       static_cast<std::size_t>(length) * 2, final, false);
+      case PyUnicode_1BYTE_KIND: {
+        const Py_UCS1 *narrow = PyUnicode_1BYTE_DATA(object);
+        std::unique_ptr<Py_UCS2[]> wide(new Py_UCS2[static_cast<std::size_t>(length) + 1]);
+        for (Py_ssize_t i = 0; i < length; ++i) wide[i] = narrow[i];
+        return Convert(reinterpret_cast<const unsigned char *>(wide.get()),
+                       static_cast<std::size_t>(length) * 2, final, false);
+      }
+      default: {
+        PyObject *units = PyUnicode_AsEncodedString(object, "utf-16-le", "surrogatepass");
+        if (units == nullptr) throw py::error_already_set();
+        py::bytes owned = py::reinterpret_steal<py::bytes>(units);
+        return Convert(reinterpret_cast<const unsigned char *>(PyBytes_AS_STRING(units)),
+                       static_cast<std::size_t>(PyBytes_GET_SIZE(units)), final, false);
+      }
+    }
+  }
+
+ private:
+  std::tuple<py::object, std::size_t, py::object> Convert(const unsigned char *in, std::size_t size,
+                                                          bool final, bool as_text) {
+    std::size_t taken = 0, written = 0;
     int result = QZ_OK;
     qz_issue issue{};
     bool stopped = false;
+    // Room that suffices for one call, uninitialised: nothing is written
+    // twice. Grown only if the converter still asks for more.
+    std::size_t room = (qz_max_output(converter_, size) + 16) | 1;
+    std::unique_ptr<Py_UCS2[]> storage(new Py_UCS2[room / 2 + 1]);
+    char *out = reinterpret_cast<char *>(storage.get());
     {
       py::gil_scoped_release unlocked;
       const uint64_t start = Offset();
-      out.resize(qz_max_output(converter_, size) + 16);
-      std::size_t written = 0;
       for (;;) {
         std::size_t used = 0, made = 0;
-        result = qz_convert(converter_, in + taken, size - taken, &used, out.data() + written,
-                            out.size() - written, &made, final ? 1 : 0);
+        result = qz_convert(converter_, in + taken, size - taken, &used, out + written,
+                            room - written, &made, final ? 1 : 0);
         taken += used;
         written += made;
-        if (result == QZ_OUTPUT_FULL) {
-          out.resize(out.size() * 2 + 64);
-          continue;
-        }
-        break;
+        if (result != QZ_OUTPUT_FULL) break;
+        const std::size_t larger_room = room * 2 + 64;
+        std::unique_ptr<Py_UCS2[]> larger(new Py_UCS2[larger_room / 2 + 1]);
+        std::memcpy(larger.get(), out, written);
+        storage = std::move(larger);
+        out = reinterpret_cast<char *>(storage.get());
+        room = larger_room;
       }
-      out.resize(written);
       if (result == QZ_STOPPED && qz_last_issue(converter_, &issue)) {
         stopped = true;
         issue.offset -= start;
@@ -85,9 +151,16 @@ class Stream {
       where = py::cast(Stop(static_cast<long long>(issue.offset), issue.length, issue.kind,
                             issue.code_point));
     }
-    return {py::bytes(out), taken, where};
+    py::object output;
+    if (as_text && to_ == QZ_UTF16LE) {
+      output = Text(storage.get(), written / 2);
+    } else {
+      output = py::bytes(out, written);
+    }
+    return {output, taken, where};
   }
 
+ public:
   // Counts since the converter was opened or reset.
   py::dict Stats() const {
     qz_stats stats{};
@@ -161,7 +234,15 @@ std::vector<std::pair<std::string, double>> Detect(py::buffer data) {
 
 }  // namespace
 
+static_assert(sizeof(Py_UCS2) == 2, "two-byte characters");
+
 PYBIND11_MODULE(_native, m) {
+  {
+    const uint16_t probe = 1;
+    unsigned char first = 0;
+    std::memcpy(&first, &probe, 1);
+    if (first != 1) throw std::runtime_error("qzdbcs needs a little-endian machine");
+  }
   m.doc() = "Native part of qzdbcs: the conversion API's converters and detector.";
   m.attr("VERSION") = qz_version();
   m.attr("POLICY_REPLACE") = QZ_POLICY_REPLACE;
@@ -178,8 +259,11 @@ PYBIND11_MODULE(_native, m) {
   py::class_<Stream>(m, "Stream", "One converter, fed chunk by chunk.")
       .def(py::init<const std::string &, const std::string &, int>(), py::arg("from_coding"),
            py::arg("to_coding"), py::arg("policy"))
-      .def("feed", &Stream::Feed, py::arg("data"), py::arg("final"),
-           "Converts data; returns (output, bytes taken, stop or None).")
+      .def("feed", &Stream::Feed, py::arg("data"), py::arg("final"), py::arg("as_text") = false,
+           "Converts data; returns (output, bytes taken, stop or None); output is a str\n"
+           "when as_text and the stream writes UTF-16LE, else bytes.")
+      .def("feed_text", &Stream::FeedText, py::arg("text"), py::arg("final"),
+           "Converts a str (the stream reads UTF-16LE); offsets are bytes of UTF-16LE.")
       .def("stats", &Stream::Stats, "Counts since the converter was opened or reset.")
       .def("reset", &Stream::Reset, "Back to a new converter's state.");
 }

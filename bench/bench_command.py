@@ -144,9 +144,9 @@ def main():
                 peers = [t[p] for p in ("iconv", "uconv") if p in t]
                 names = [n for n, _ in commands]
                 cell = lambda name: f"{t[name]:.1f}" if name in t else "fails" if name in names else "-"  # noqa: E731
+                ratio = f"{min(peers) / t['qzdbcs']:.1f}" if peers else "-"
                 print(f"| {coding} | {direction} | {t['qzdbcs']:.1f} | {cell('iconv')} | {cell('uconv')} | "
-                      f"{t['cp']:.1f} | {min(peers) / t['qzdbcs']:.1f} | {t['qzdbcs'] / t['cp']:.1f} |",
-                      flush=True)
+                      f"{t['cp']:.1f} | {ratio} | {t['qzdbcs'] / t['cp']:.1f} |", flush=True)
         if args.memory:
             mib = measure_memory(tool, work, files["GBK"] + ".txt")
             print(f"\n4 GiB of GBK to UTF-8 through a pipe: largest resident size {mib:.1f} MiB")

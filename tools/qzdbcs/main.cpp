@@ -36,7 +36,21 @@ int main(int argc, char **argv) {
   app.require_subcommand(1);
   // Paths may begin with "/" (Unix paths under Wine): no "/option" syntax.
   app.allow_windows_style_options(false);
-  app.set_help_all_flag("--help-all", "Show help for every subcommand");
+  // Every subcommand's whole help, footers included (the manual page is
+  // made from it).
+  app.add_flag_callback(
+      "--help-all",
+      [&app] {
+        std::string text = app.help();
+        for (const CLI::App *sub : app.get_subcommands({})) {
+          std::string part = sub->help("qzdbcs");
+          if (auto usage = part.find("\nUsage:"); usage != std::string::npos) part.insert(usage, "\n");
+          text += "\nqzdbcs " + sub->get_name() + ":\n\n" + part;
+        }
+        std::fputs(text.c_str(), stdout);
+        throw CLI::Success();
+      },
+      "Show the help of every subcommand");
   int exit_status = kExitOk;
   for (CommandSetup setup : kCommands) setup(app, exit_status);
   try {

@@ -39,6 +39,7 @@ need "$windows/bin/qzdbcs.exe"
 need "$windows/lib/libQZDBCS32.dll.a"
 need "$windows/lib/QZDBCS32.def"
 need "$windows/lib/QZDBCS32.lib"
+need "$windows/lib/QZCONV.lib"
 need "$windows/include/qzconv.h"
 need "$windows/bin/QZCONV.DLL"
 need "$windows/lib/libQZCONV.dll.a"
@@ -104,8 +105,9 @@ for ordinal in 117 125 126; do
 done
 echo "$imports" | grep -q "IsDBCS1stByte" || { echo "consumer does not import IsDBCS1stByte by name"; status=1; }
 
-# A caller built in MSVC mode against the installed header and QZDBCS32.lib.
-bash "$consumer/msvc/build.sh" "$windows/include" "$windows/lib/QZDBCS32.lib" "$work/msvc" \
+# A caller built in MSVC mode against the installed headers, QZDBCS32.lib
+# and QZCONV.lib.
+bash "$consumer/msvc/build.sh" "$windows/include" "$windows/lib" "$work/msvc" \
   && WINEPATH="Z:${windows//\//\\}\\bin" WINEPREFIX=$root/build/windows/wineprefix \
      "$root/scripts/wine-run" "$work/msvc/consumer_msvc.exe" | grep -q "msvc consumer: ok" \
   || { echo "MSVC-mode consumer failed"; status=1; }

@@ -1,12 +1,14 @@
 /* A caller built the way Visual Studio builds one: MSVC mode, linked with
- * QZDBCS32.lib, no mingw runtime and no C runtime at all (so that it needs
- * nothing beyond what Wine or Windows provides). It calls routines by name,
- * both stdcall routines among them, and exits 0 when every answer is right.
+ * QZDBCS32.lib and QZCONV.lib, no mingw runtime and no C runtime at all (so
+ * that it needs nothing beyond what Wine or Windows provides). It calls
+ * routines by name, both stdcall routines among them, converts GBK text
+ * through the conversion API, and exits 0 when every answer is right.
  *
  *   clang --target=i686-pc-windows-msvc -ffreestanding -c consumer_msvc.c
  *   lld-link /entry:consumer_start /subsystem:console consumer_msvc.obj
- *            QZDBCS32.lib kernel32.lib
+ *            QZDBCS32.lib QZCONV.lib kernel32.lib
  */
+#include <qzconv.h>
 #include <qzdbcs32.h>
 
 __declspec(dllimport) void __stdcall ExitProcess(unsigned int code);
@@ -43,6 +45,21 @@ void consumer_start(void) {
   CHECK(units[0] == 0x4E2D && units[1] == 0x6587 && units[2] == 0);
   CHECK(Unicode2DBCS(DBCODE_GB, units, 2, bytes, 8) == 4);
   CHECK(bytes[0] == 0xD6 && bytes[1] == 0xD0 && bytes[2] == 0xCE && bytes[3] == 0xC4);
+
+  {
+    /* GBK "镕" (0xE946, outside GB 2312) and "a" to UTF-8 (E9 95 95 61). */
+    static const unsigned char gbk[] = {0xE9, 0x46, 0x61};
+    unsigned char utf8[16];
+    size_t used = 0, made = 0;
+    qz_converter *converter = qz_open("GBK", "UTF-8", 0, 0);
+    CHECK(converter != 0);
+    if (converter) {
+      CHECK(qz_convert(converter, gbk, sizeof gbk, &used, utf8, sizeof utf8, &made, 1) == QZ_OK);
+      CHECK(used == 3 && made == 4);
+      CHECK(utf8[0] == 0xE9 && utf8[1] == 0x95 && utf8[2] == 0x95 && utf8[3] == 0x61);
+      qz_close(converter);
+    }
+  }
 
   if (failures) {
     char number[4];

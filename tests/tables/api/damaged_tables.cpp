@@ -61,12 +61,12 @@ TEST_F(DamagedTables, EachKindIsRefusedNamingTheFile) {
   const Damage damages[] = {
       {"random bytes",
        [](const fs::path &f, std::mt19937 &r) {
-         std::vector<unsigned char> b(fs::file_size(f));
+         std::vector<unsigned char> b(static_cast<std::size_t>(fs::file_size(f)));
          for (auto &c : b) c = static_cast<unsigned char>(r());
          WriteFileBytes(f, b);
        },
        "refused"},
-      {"zeros", [](const fs::path &f, std::mt19937 &) { WriteFileBytes(f, std::vector<unsigned char>(fs::file_size(f))); },
+      {"zeros", [](const fs::path &f, std::mt19937 &) { WriteFileBytes(f, std::vector<unsigned char>(static_cast<std::size_t>(fs::file_size(f)))); },
        "refused"},
       {"cut short",
        [](const fs::path &f, std::mt19937 &) {

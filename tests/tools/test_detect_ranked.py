@@ -76,6 +76,14 @@ class DetectRanked(ToolCase):
         status, out, _ = run("detect", "--lines", path)
         self.assertRegex(out.decode().splitlines()[1], r":2: GB2312 \(confidence \d\.\d{3}\)$")
 
+    def test_positional_options_ask_for_the_verdicts(self):
+        path = self.write("gb.txt", CASES[0][1])
+        for args in (["--piece", "16"], ["--mode", "1"], ["--verdicts"]):
+            with self.subTest(args=args):
+                status, out, _ = run("detect", "--lines", *args, path)
+                self.assertEqual(status, 0)
+                self.assertRegex(out.decode(), r"accepted by: gb")
+
     def test_standard_input(self):
         data = CASES[3][1]
         status, out, _ = run("detect", "--best", stdin=data)

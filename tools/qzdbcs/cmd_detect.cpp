@@ -392,11 +392,11 @@ void AddDetectCommand(CLI::App &app, int &exit_status) {
                 "detector over the lines (y = line number, x = byte column)");
   cmd->add_flag("--verdicts", opt->verdicts,
                 "What the fixed detectors say of GB, Big5, EUC-JP and Shift-JIS instead");
-  cmd->add_option("--mode", opt->mode, "With --verdicts: mode of the positional detector (0, 1 or 2)")
+  CLI::Option *mode = cmd->add_option("--mode", opt->mode, "Mode of the positional detector (0, 1 or 2; implies --verdicts)")
       ->capture_default_str()
       ->check(CLI::Range(0, 2));
-  cmd->add_option("--piece", opt->piece,
-                  "With --verdicts: largest piece handed to the positional detector, in bytes")
+  CLI::Option *piece = cmd->add_option("--piece", opt->piece,
+                  "Largest piece handed to the positional detector, in bytes (implies --verdicts)")
       ->capture_default_str()
       ->check(CLI::Range(static_cast<std::size_t>(2), kBlockSize));
   cmd->footer(
@@ -408,7 +408,11 @@ void AddDetectCommand(CLI::App &app, int &exit_status) {
       "detector accepts at least half of its lines that hold a byte of 0x80 or above.\n"
       "Exit status: 0 done (with --verdicts: every file accepted by some coding), 1 with\n"
       "--verdicts when a file is accepted by none, 2 for a bad option or an unreadable file.");
-  cmd->callback([opt, &exit_status] { exit_status = RunDetect(*opt); });
+  cmd->callback([opt, mode, piece, &exit_status] {
+    // The positional detector's options ask for its report.
+    if (mode->count() > 0 || piece->count() > 0) opt->verdicts = true;
+    exit_status = RunDetect(*opt);
+  });
 }
 
 }  // namespace qzdbcs

@@ -30,6 +30,15 @@ done
   || { echo "installed qzdbcs does not run"; status=1; }
 (cd / && printf 'abc\n' | "$native/bin/qzdbcs" convert -f gb -t utf-8 >/dev/null) \
   || { echo "installed qzdbcs convert does not find its tables"; status=1; }
+# The Python module imports from the installed tree and finds its tables
+# there (through libqzconv, relative to the library).
+if [ -d "$native/lib/python3/dist-packages/qzdbcs" ]; then
+  (cd / && PYTHONPATH="$native/lib/python3/dist-packages" /usr/bin/python3 -c \
+     "import qzdbcs, sys; sys.exit(qzdbcs.decode('中文'.encode('gbk'), 'gbk') != '中文')") \
+    || { echo "installed Python module does not import or convert"; status=1; }
+else
+  echo "missing from the installed tree: $native/lib/python3/dist-packages/qzdbcs"; status=1
+fi
 
 windows=$base/windows
 cmake --install build/windows --prefix "$windows" >/dev/null

@@ -149,8 +149,11 @@ std::size_t Step<kGb>(const unsigned char *p, std::size_t avail, Reading &r, con
   return 1;
 }
 
-template <>
-std::size_t Step<kBig5>(const unsigned char *p, std::size_t avail, Reading &r, const Model &m) {
+// A pair of Big5 or EUC-KR: lead 0x81..0xFE and a trail whose column in
+// the family's table Column gives (-1: no trail of the family).
+template <int (*Column)(unsigned), std::size_t kTrails>
+std::size_t LeadTrail(const unsigned char *p, std::size_t avail, Reading &r, const CellTable &t,
+                      const Model &m) {
   const unsigned lead = p[0];
   if (!In(lead, 0x81, 0xFE)) {
     Invalid(r);
@@ -158,35 +161,35 @@ std::size_t Step<kBig5>(const unsigned char *p, std::size_t avail, Reading &r, c
   }
   if (avail < 2) return 0;
   const unsigned trail = p[1];
-  if (In(trail, 0x40, 0x7E)) {
-    Cell(m.big5, (lead - 0x81) * kBig5Trails + (trail - 0x40), r);
-    r.cost -= m.ascii[trail];
-    return 2;
+  const int column = Column(trail);
+  if (column < 0) {
+    Invalid(r);
+    return 1;
   }
-  if (In(trail, 0xA1, 0xFE)) {
-    Cell(m.big5, (lead - 0x81) * kBig5Trails + 63 + (trail - 0xA1), r);
-    return 2;
-  }
-  Invalid(r);
-  return 1;
+  Cell(t, (lead - 0x81) * kTrails + static_cast<unsigned>(column), r);
+  if (trail < 0x80) r.cost -= m.ascii[trail];
+  return 2;
+}
+
+int Big5Column(unsigned trail) {
+  if (In(trail, 0x40, 0x7E)) return static_cast<int>(trail - 0x40);
+  if (In(trail, 0xA1, 0xFE)) return static_cast<int>(63 + trail - 0xA1);
+  return -1;
+}
+
+int EucKrColumn(unsigned trail) {
+  const bool ok = In(trail, 0x41, 0x5A) || In(trail, 0x61, 0x7A) || In(trail, 0x81, 0xFE);
+  return ok ? static_cast<int>(trail - 0x40) : -1;
+}
+
+template <>
+std::size_t Step<kBig5>(const unsigned char *p, std::size_t avail, Reading &r, const Model &m) {
+  return LeadTrail<Big5Column, kBig5Trails>(p, avail, r, m.big5, m);
 }
 
 template <>
 std::size_t Step<kEucKr>(const unsigned char *p, std::size_t avail, Reading &r, const Model &m) {
-  const unsigned lead = p[0];
-  if (!In(lead, 0x81, 0xFE)) {
-    Invalid(r);
-    return 1;
-  }
-  if (avail < 2) return 0;
-  const unsigned trail = p[1];
-  if (In(trail, 0x41, 0x5A) || In(trail, 0x61, 0x7A) || In(trail, 0x81, 0xFE)) {
-    Cell(m.kr, (lead - 0x81) * kGbTrails + (trail - 0x40), r);
-    if (trail < 0x80) r.cost -= m.ascii[trail];
-    return 2;
-  }
-  Invalid(r);
-  return 1;
+  return LeadTrail<EucKrColumn, kGbTrails>(p, avail, r, m.kr, m);
 }
 
 inline std::size_t JisCell(unsigned row, unsigned cell) { return (row - 0x21) * 94 + (cell - 0x21); }

@@ -209,6 +209,15 @@ TEST(HeaderDecoder, LongLinesAndRunsStayBounded) {
   std::string long_word = "S: =?us-ascii?q?" + std::string(HeaderDecoder::kMaxWord, 'x') + "?=\n";
   EXPECT_EQ(Decode(long_word).text, long_word);
 
+  // Words that each end inside a character are joined only up to a bound,
+  // then left as they stand.
+  std::string run = "S: =?utf-8?q?a=E6?=";
+  while (run.size() <= HeaderDecoder::kMaxGroup) run += " =?utf-8?q?=97=A5a=E6?=";
+  Decoded held = Decode(run + "\n");
+  EXPECT_EQ(held.text, run + "\n");
+  ASSERT_EQ(held.problems.size(), 1u);
+  EXPECT_EQ(held.problems[0].reason, "too long a run of words cut inside characters");
+
   // White space after a word past its bound is kept, not dropped.
   std::string spaces(HeaderDecoder::kMaxSpace + 10, ' ');
   EXPECT_EQ(Decode("S: =?us-ascii?q?a?=" + spaces + "=?us-ascii?q?b?=\n").text,

@@ -61,7 +61,7 @@ class HeaderDecoder {
  public:
   static constexpr std::size_t kMaxWord = 16 * 1024;
   static constexpr std::size_t kMaxSpace = 64 * 1024;
-  static constexpr std::size_t kMaxGroup = 64 * 1024;
+  static constexpr std::size_t kMaxGroup = 4 * 1024;  // each word added converts the group again
 
   HeaderDecoder(Charsets &charsets, std::function<void(const Problem &)> report);
 

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -131,6 +132,25 @@ constexpr void EucToSjis(int &lead, int &trail) {
     l = odd ? (j1 - 1) / 2 + 0xB1 : j1 / 2 + 0xB0;
   lead = l;
   trail = t;
+}
+
+// ---- whole units -----------------------------------------------------------
+
+// The length of s[0..n) made of whole units, where a byte that is_lead
+// accepts opens a unit of two: n, or n - 1 when such a byte stands last.
+template <typename IsLead>
+std::size_t WholeUnitsLength(const unsigned char *s, std::size_t n, IsLead is_lead) {
+  std::size_t i = 0;
+  while (i < n) {
+    if (!is_lead(s[i])) {
+      ++i;
+    } else if (i + 1 < n) {
+      i += 2;
+    } else {
+      return n - 1;
+    }
+  }
+  return n;
 }
 
 // ---- 16-bit words ----------------------------------------------------------

@@ -1,18 +1,13 @@
-// DBCS2Unicode and Unicode2DBCS: the double-byte codings to UTF-16 and
-// back, through the mapped table of the coding and direction when there is
-// one, through the platform's code-page conversion when there is not.
+// DBCS2Unicode: the double-byte codings to UTF-16, through the mapped table
+// of the coding when there is one, through the platform's code-page
+// conversion when there is not (from_unicode.cpp goes the other way).
 //
 // Both Japanese codings go through Shift-JIS: EUC-JIS text is rewritten
-// to Shift-JIS in place before it is looked up, and output is made in
-// Shift-JIS and then rewritten to EUC-JIS. The "JS" coding -> UTF-16 file
+// to Shift-JIS in place before it is looked up. The "JS" coding -> UTF-16 file
 // is indexed by the Shift-JIS form, IndexShiftJIS with first row 0:
 // 188 * row(lead) + cell(trail) with the Shift-JIS rows and cells of
 // core/codespace.h, which is 94 * (JIS row - 1) + (JIS cell - 1) for JIS X
 // 0208, the layout of the GB and KS files.
-//
-// Behind the output of Unicode2DBCS come three bytes: a zero, the coding
-// mark (the coding id when the table converted the text and no unit of
-// 0xA1..0xFF, for Shift-JIS 0x81..0xFF, was met; else 0) and 0xFF.
 #include "unicode/unicode_convert.h"
 
 #include <bit>
@@ -33,25 +28,6 @@
 namespace qz {
 
 namespace {
-
-// The length of s[0..n) that the in-place Shift-JIS/EUC rewriting may be
-// given without pairing its last byte with the byte behind the text: n,
-// or n - 1 when a two-byte unit would start at the last byte. lead tells
-// the rewriting's own first bytes.
-template <typename IsLead>
-std::size_t WholeUnitsLength(const unsigned char *s, std::size_t n, IsLead lead) {
-  std::size_t i = 0;
-  while (i < n) {
-    if (!lead(s[i])) {
-      ++i;
-    } else if (i + 1 < n) {
-      i += 2;
-    } else {
-      return n - 1;
-    }
-  }
-  return n;
-}
 
 std::size_t ZeroTerminatedLength(const unsigned char *s) {
   std::size_t n = 0;
@@ -481,117 +457,6 @@ std::size_t MappedTableToUnicode(int coding, const unsigned char *s, std::size_t
   return TableToUnicode<Step>(s, n, d, capacity, table, PairsOfMappedTable<Step>(coding, table));
 }
 
-// Shift-JIS output: a space behind a unit or byte of 0x81..0x9F or 0xEF
-// and above is written 0xA0.
-constexpr bool TakesSpaceMark(unsigned b) { return (b >= 0x81 && b <= 0x9F) || b >= 0xEF; }
-
-// Copies the units below 0x80 at units[0..n) as bytes, eight a turn
-// while eight are left and all eight are below 0x80; returns how many and
-// adds them to *w. Each eight go in two 32-bit stores, narrowed in 64-bit
-// words.
-std::size_t AsciiUnitsToBytes(const unsigned short *units, std::size_t n, unsigned char *bytes,
-                              std::size_t *w) {
-  std::size_t k = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; n - k >= 8; k += 8) {
-      std::uint64_t lo, hi;
-      std::memcpy(&lo, units + k, 8);
-      std::memcpy(&hi, units + k + 4, 8);
-      if (((lo | hi) & 0xFF80FF80FF80FF80u) != 0) break;
-      // 0a0b0c0d -> 00ab00cd -> 0000abcd.
-      lo = (lo | lo >> 8) & 0x0000FFFF0000FFFFu;
-      lo = (lo | lo >> 16) & 0xFFFFFFFFu;
-      hi = (hi | hi >> 8) & 0x0000FFFF0000FFFFu;
-      hi = (hi | hi >> 16) & 0xFFFFFFFFu;
-      const auto a = static_cast<std::uint32_t>(lo), b = static_cast<std::uint32_t>(hi);
-      std::memcpy(bytes + k, &a, 4);
-      std::memcpy(bytes + k + 4, &b, 4);
-    }
-  }
-  *w += k;
-  return k;
-}
-
-// The table way from Unicode: units[0..n) into bytes while fewer than
-// size - 2 bytes are written; a double-byte character is never split and
-// may take the output to size - 1. Sets *length and returns the coding
-// mark. (A form without a branch on each unit's kind, the table's entry
-// or the unit itself chosen by a conditional move, measured a quarter
-// slower on real text: the branch is well predicted within runs.)
-int FromUnicodeWithTable(int coding, const unsigned short *units, std::size_t n, unsigned char *bytes,
-                         int size, int *length, UnitTable table) {
-  const bool sjis = coding == DBCODE_SHIFTJIS;
-  const unsigned high = sjis ? 0x80 : 0xA0;
-  const std::size_t limit = size > 2 ? static_cast<std::size_t>(size - 2) : 0;
-  int mark = coding;
-  std::size_t i = 0, w = 0;
-  while (i < n && w < limit) {
-    // Each unit writes at most two bytes, so this many units start below
-    // the limit without testing it again.
-    const std::size_t room = (limit - w - 1) / 2 + 1;
-    const std::size_t stop = n - i < room ? n : i + room;
-    for (; i < stop; ++i) {
-      unsigned u = units[i];
-      if (u < 0x80 && stop - i >= 8 && !(sjis && u == 0x20 && i > 0 && TakesSpaceMark(units[i - 1]))) {
-        // Units below 0x80 eight at a time (a space among them follows
-        // one below 0x80 and keeps its byte).
-        i += AsciiUnitsToBytes(units + i, stop - i, bytes + w, &w);
-        if (i == stop) break;
-        u = units[i];
-      }
-      if (u >= 0x100) {
-        // Both bytes are stored; a second byte of 0 is not counted and is
-        // overwritten by what follows (at the latest the terminating zero).
-        const unsigned e = u < table.entries ? LoadEntry(table.view + 2 * u) : UNICODE_NO_BYTE;
-        const unsigned char pair[2] = {static_cast<unsigned char>(e), static_cast<unsigned char>(e >> 8)};
-        std::memcpy(bytes + w, pair, 2);
-        w += (e >> 8) != 0 ? 2 : 1;
-        continue;
-      }
-      unsigned char b = static_cast<unsigned char>(u);
-      if (sjis && u == 0x20 && i > 0 && TakesSpaceMark(units[i - 1])) b = 0xA0;
-      bytes[w++] = b;
-      if (u > high) mark = 0;
-    }
-  }
-  *length = static_cast<int>(w);
-  return mark;
-}
-
-int TableFromUnicode(int coding, const unsigned short *units, int count, unsigned char *bytes,
-                     int size, int *length) {
-  std::size_t n = 0;
-  if (count >= 0) {
-    n = static_cast<std::size_t>(count);
-  } else {
-    while (units[n] != 0) ++n;
-  }
-  const UnitTable table{UnicodeTableMap.MapView, UnicodeTableMap.MapSize / 2};
-  return FromUnicodeWithTable(coding, units, n, bytes, size, length, table);
-}
-
-// The platform's conversion into at most size bytes; a negative count
-// stops at the zero unit, which is converted but not counted.
-int PlatformFromUnicode(int codePage, const unsigned short *units, int count, unsigned char *bytes,
-                        int size) {
-  if (size <= 0 || count == 0) return 0;
-  int n = qz::platform::Utf16ToMultiByte(codePage, units, count, bytes, size);
-  if (n < 0) n = 0;
-  if (count < 0 && n > 0 && bytes[n - 1] == 0) --n;
-  return n;
-}
-
-// Shift-JIS output of the ANSI way: a space behind a byte that takes the
-// mark becomes 0xA0.
-void MarkSpacesAfterLeads(unsigned char *bytes, int length) {
-  for (int i = 0; i < length; ++i) {
-    if (TakesSpaceMark(bytes[i]) && i + 1 < length && bytes[i + 1] == 0x20) {
-      bytes[i + 1] = 0xA0;
-      ++i;
-    }
-  }
-}
-
 }  // namespace
 
 void BuildPairUnits(int coding, const unsigned char *view, std::size_t entries, UnicodePairUnits *units) {
@@ -612,20 +477,6 @@ std::size_t ToUnicodeWithTable(int coding, const unsigned char *s, std::size_t n
     return TableToUnicode<JapaneseStep>(s, n, d, capacity, table, units);
   if (coding == DBCODE_BIG5) return TableToUnicode<EucStep<Big5Index>>(s, n, d, capacity, table, units);
   return TableToUnicode<EucStep<EucIndex>>(s, n, d, capacity, table, units);
-}
-
-int FromUnicodeWithTable(int coding, const unsigned short *units, std::size_t n, unsigned char *bytes,
-                         int size, int *length, const unsigned char *view, std::size_t entries) {
-  return FromUnicodeWithTable(coding, units, n, bytes, size, length, UnitTable{view, entries});
-}
-
-int Conv_UseUnicodeTable(const unsigned short *units, int count) {
-  bool wide = false;
-  for (int i = 0; i < count; ++i) {
-    if (units[i] > 0x21FF) return 1;
-    if (units[i] >= 0x100) wide = true;
-  }
-  return wide ? 0 : 1;
 }
 
 }  // namespace qz
@@ -687,36 +538,6 @@ int QZ_STDCALL DBCS2Unicode(int coding, unsigned char *bytes, int byteCount,
   }
   units[written] = 0;
   return written;
-}
-
-int QZ_STDCALL Unicode2DBCS(int coding, const unsigned short *units, int unitCount,
-                            unsigned char *bytes, int byteSize) {
-  // The destination holds byteSize bytes and the three bytes behind them;
-  // a negative size leaves no room for them.
-  if (bytes == nullptr || byteSize < 0) return 0;
-  if (units == nullptr) unitCount = 0;
-
-  int mark = 0;
-  int length = 0;
-  if (!Conv_UseUnicodeTable(units, unitCount)) {
-    length = PlatformFromUnicode(qz::platform::AnsiCodePage(), units, unitCount, bytes, byteSize);
-    if (coding == DBCODE_SHIFTJIS) MarkSpacesAfterLeads(bytes, length);
-  } else if (!Conv_SelectUnicodeTable(coding, UNICODE_TO_CODING)) {
-    length = PlatformFromUnicode(Conv_CodePageOfCoding(coding), units, unitCount, bytes, byteSize);
-  } else {
-    mark = TableFromUnicode(coding, units, unitCount, bytes, byteSize, &length);
-  }
-  bytes[length] = 0;
-  if (coding == DBCODE_EUCJIS) {
-    // Rewritten to EUC in place; a first byte in the last position stays,
-    // so that the terminating zero is never taken as its second byte.
-    auto whole = WholeUnitsLength(bytes, static_cast<std::size_t>(length),
-                                  [](unsigned char b) { return IsSjisUnitStart(b); });
-    Conv_ShiftJIS_To_EUC_Str(bytes, bytes + whole);
-  }
-  bytes[length + 1] = static_cast<unsigned char>(mark);
-  bytes[length + 2] = 0xFF;
-  return length;
 }
 
 }  // extern "C"

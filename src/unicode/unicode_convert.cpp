@@ -237,29 +237,36 @@ bool MayLead(unsigned b) {
   return b >= 0xA1;
 }
 
-// Fills units with what Step gives each byte pair.
+// Fills units with what Step gives: each byte that is a character alone
+// whatever follows it, each pair of the cells (the other pairs stay 0: the
+// loops take them through Step).
 template <auto Step>
 void BuildPairTable(UnitTable table, UnicodePairUnits *units) {
   std::memset(units->pair, 0, sizeof units->pair);
   units->zero_from = 0x100;
+  bool lead[256];
+  unsigned short alone[256];
   for (unsigned first = 0; first <= 0xFF; ++first) {
-    if (!MayLead<Step>(first)) {
-      // A character alone, whatever follows it.
+    lead[first] = MayLead<Step>(first);
+    alone[first] = 0;
+    if (!lead[first]) {
       const unsigned char one[1] = {static_cast<unsigned char>(first)};
-      unsigned short u;
-      Step(one, 0, 1, &u, table);
-      for (unsigned second = 0; second <= 0xFF; ++second) units->start[first | second << 8] = u;
+      Step(one, 0, 1, &alone[first], table);
       continue;
     }
     for (unsigned second = 0; second <= 0xFF; ++second) {
+      if (!InCells<Step>(first, second)) continue;
       const unsigned char two[2] = {static_cast<unsigned char>(first), static_cast<unsigned char>(second)};
       unsigned short u;
-      const bool paired = Step(two, 0, 2, &u, table) == 2;
-      if (paired && InCells<Step>(first, second)) units->pair[first << 8 | second] = u;
-      units->start[first | second << 8] = paired ? u : 0;
-      if (paired && u == 0 && first < units->zero_from) units->zero_from = first;
+      if (Step(two, 0, 2, &u, table) != 2) continue;
+      units->pair[first << 8 | second] = u;
+      if (u == 0 && first < units->zero_from) units->zero_from = first;
     }
   }
+  // In the order of the start table, which is indexed the other way round.
+  for (unsigned second = 0; second <= 0xFF; ++second)
+    for (unsigned first = 0; first <= 0xFF; ++first)
+      units->start[second << 8 | first] = lead[first] ? units->pair[first << 8 | second] : alone[first];
 }
 
 template <auto Step>
@@ -341,6 +348,12 @@ template <auto Step>
 constexpr bool kShiftJISForm = false;
 template <>
 constexpr bool kShiftJISForm<JapaneseStep> = true;
+// Whether Step reads Big5 (trails 0x40..0x7E and 0xA1..0xFE, leads up to
+// 0xFE) rather than GB or KS (trails and leads 0xA1..0xFF).
+template <auto Step>
+constexpr bool kBig5Form = false;
+template <>
+constexpr bool kBig5Form<EucStep<Big5Index>> = true;
 
 #ifdef QZ_X86
 // The table way over 64-byte blocks from i, w while 65 bytes of source
@@ -349,9 +362,10 @@ constexpr bool kShiftJISForm<JapaneseStep> = true;
 // starts found from the lead bytes (SplitLeads), then each character's
 // unit from its first two bytes (UnicodePairUnits::start), no branch on
 // its kind. A block of bytes that are their own units is widened whole.
-// Stops before a block with a Shift-JIS lead byte that is a character
-// alone (no trail after it) or a byte from UnicodePairUnits::zero_from up:
-// the scalar loop takes those. Returns where it stopped.
+// Stops before a block with a pair outside the cells (a Shift-JIS lead
+// byte without a trail after it included) or a byte from
+// UnicodePairUnits::zero_from up: the scalar loop takes those. Returns
+// where it stopped.
 template <auto Step>
 QZ_TARGET_SSE2 Progress VectorToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
                                          std::size_t capacity, const UnicodePairUnits &units,
@@ -368,7 +382,7 @@ QZ_TARGET_SSE2 Progress VectorToUnicode(const unsigned char *s, std::size_t n, u
     unsigned short *q = d + w;
     __m128i v[4];
     std::uint64_t leads = 0, high = 0, trail_ok = ~std::uint64_t{0};
-    int zero_lead = 0;
+    int zero_lead = 0, no_lead_ff = 0;
     for (int k = 0; k < 4; ++k) {
       v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
       // Bytes as signed numbers less 0x80: 0x80..0xFF are 0..127.
@@ -387,6 +401,18 @@ QZ_TARGET_SSE2 Progress VectorToUnicode(const unsigned char *s, std::size_t n, u
         trail_ok &= ~(std::uint64_t{0xFFFF} << (16 * k)) | t << (16 * k);
       } else {
         lead = _mm_cmpgt_epi8(x, _mm_set1_epi8(0x20));  // 0xA1..0xFF
+        __m128i trail = lead;
+        if constexpr (kBig5Form<Step>) {
+          // Trails 0x40..0x7E and 0xA1..0xFE; 0xFF neither lead nor trail.
+          const __m128i ff = _mm_cmpeq_epi8(v[k], _mm_set1_epi8(static_cast<char>(0xFF)));
+          trail = _mm_andnot_si128(
+              ff, _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(-65)),
+                                             _mm_cmpgt_epi8(_mm_set1_epi8(-1), x)),
+                               lead));
+          no_lead_ff |= _mm_movemask_epi8(ff);
+        }
+        const auto t = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(trail)));
+        trail_ok &= ~(std::uint64_t{0xFFFF} << (16 * k)) | t << (16 * k);
       }
       leads |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lead))) << (16 * k);
       if (check_zero) zero_lead |= _mm_movemask_epi8(_mm_cmpgt_epi8(x, below_zero_from));
@@ -405,11 +431,12 @@ QZ_TARGET_SSE2 Progress VectorToUnicode(const unsigned char *s, std::size_t n, u
     if (zero_lead != 0) break;
     const LeadsAndTrails split = SplitLeads(leads);
     const unsigned carry = static_cast<unsigned>(split.starting_leads >> 63);
-    if constexpr (kShiftJISForm<Step>) {
-      // A lead before a byte that is no trail is a character alone.
-      if ((split.starting_leads << 1 & ~trail_ok) != 0) break;
-      if (carry != 0 && !IsSjisTrail(p[64])) break;
-    }
+    // Only pairs of the cells go through the start table: a lead before a
+    // byte that is no trail (in Shift-JIS a character alone, elsewhere
+    // outside the cells) sends the block to the scalar loop, as does a
+    // Big5 byte 0xFF.
+    if ((split.starting_leads << 1 & ~trail_ok) != 0 || no_lead_ff != 0) break;
+    if (carry != 0 && start_units[p[63] | p[64] << 8] == 0) break;
     std::uint64_t starts = ~split.trails;
     std::size_t k = 0;
     while (starts != 0) {

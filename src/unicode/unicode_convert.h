@@ -17,12 +17,12 @@ struct UnicodePairUnits {
   // and where the table gives 0.
   unsigned short pair[65536];
   // [first + second * 256]: the unit of the character that starts with
-  // these two bytes (a byte converted alone whatever follows it included);
-  // 0 for a Shift-JIS lead byte whose second byte is no trail.
+  // these two bytes: a byte converted alone whatever follows it, or a pair
+  // of the cells; 0 for the other pairs (the scalar loop takes those).
   unsigned short start[65536];
-  // The smallest first byte of a character of two bytes whose unit is 0
-  // (a table with such entries, or the bytes past its end), 0x100 when
-  // none: the block loop leaves text with such bytes to the scalar loop.
+  // The smallest first byte of a pair of the cells whose unit is 0 (a
+  // table with such entries, or the bytes past its end), 0x100 when none:
+  // the block loop leaves text with such bytes to the scalar loop.
   unsigned zero_from;
 };
 

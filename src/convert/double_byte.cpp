@@ -524,11 +524,18 @@ FastResult EncodeFast(const CodingData &d, const std::uint8_t *in, std::size_t s
         bool other = false;
         while (size - i >= 3 && room - w >= 2) {
           const unsigned b = in[i];
-          if (b < 0xE1 || b > 0xEF || b == 0xED || (in[i + 1] & 0xC0) != 0x80 || (in[i + 2] & 0xC0) != 0x80) {
+          // E1..EF with two continuation bytes, ED only below the
+          // surrogates (80..9F: Hangul); E0 takes the general reader.
+          const unsigned b1 = in[i + 1], b2 = in[i + 2];
+          if (b - 0xE1 > 0xEF - 0xE1 || ((b1 & 0xC0) | (b2 & 0xC0) >> 2) != 0xA0) {
             other = true;
             break;
           }
-          const unsigned v = bmp[(b & 0x0F) << 12 | (in[i + 1] & 0x3Fu) << 6 | (in[i + 2] & 0x3Fu)];
+          if (b == 0xED && b1 >= 0xA0) {  // a surrogate: the general path's
+            other = true;
+            break;
+          }
+          const unsigned v = bmp[(b & 0x0F) << 12 | (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu)];
           if (v < 0x8000) {
             other = true;
             break;

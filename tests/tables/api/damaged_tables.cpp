@@ -26,8 +26,12 @@ class DamagedTables : public ::testing::Test {
     for (const fs::path &d : dirs_) fs::remove_all(d, ec);
   }
   fs::path NewDirectory() {
+    // A prefix of its own for each: the API keeps what it read by path, and
+    // a name may come back once its directory is gone (Windows).
+    static int made = 0;
+    const std::string prefix = "qz-damaged-" + std::to_string(++made) + "-";
     char dir[512];
-    EXPECT_TRUE(qz::platform::testing::MakeTemporaryDirectory("qz-damaged-", dir, sizeof dir));
+    EXPECT_TRUE(qz::platform::testing::MakeTemporaryDirectory(prefix.c_str(), dir, sizeof dir));
     dirs_.emplace_back(dir);
     for (const auto &entry : fs::directory_iterator(QZ_TEST_DATA_DIR))
       if (entry.path().extension() == ".TAB")
@@ -99,7 +103,9 @@ TEST_F(DamagedTables, EachKindIsRefusedNamingTheFile) {
     qz_close(c);
     EXPECT_EQ(error.result, QZ_ERR_TABLE) << d.what;
     const std::string message = error.message;
-    EXPECT_NE(message.find(file.string()), std::string::npos) << d.what << ": " << message;
+    // The file as the API names it: the directory given, then the name.
+    EXPECT_NE(message.find(dir.string()), std::string::npos) << d.what << ": " << message;
+    EXPECT_NE(message.find("QZCVGBK.TAB"), std::string::npos) << d.what << ": " << message;
     EXPECT_NE(message.find(d.says), std::string::npos) << d.what << ": " << message;
     refused += c == nullptr;
   }
@@ -108,7 +114,8 @@ TEST_F(DamagedTables, EachKindIsRefusedNamingTheFile) {
 
 TEST_F(DamagedTables, AnotherTableUnderTheNameIsRefused) {
   const fs::path dir = NewDirectory();
-  fs::copy_file(dir / "QZCVGB.TAB", dir / "QZCVGBK.TAB", fs::copy_options::overwrite_existing);
+  fs::remove(dir / "QZCVGBK.TAB");
+  fs::copy_file(dir / "QZCVGB.TAB", dir / "QZCVGBK.TAB");
   qz_error error{};
   EXPECT_EQ(Open(dir, "gbk", "utf-8", &error), nullptr);
   EXPECT_NE(std::string(error.message).find("another table"), std::string::npos) << error.message;

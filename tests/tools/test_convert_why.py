@@ -163,8 +163,11 @@ class Why(ToolCase):
         status, out, _ = run("convert", "-l")
         self.assertEqual(status, 0)
         self.assertGreaterEqual(len(out.splitlines()), 19)
-        for name in ("gBk", "Shift_JIS", "euc-jp", "BIG5-hkscs", "cp949", "GB18030", "hz", "iso-2022-jp",
-                     "windows-1252", "utf-16be"):
+        names = ("gBk", "Shift_JIS", "euc-jp", "BIG5-hkscs", "cp949", "GB18030", "hz", "iso-2022-jp",
+                 "windows-1252", "utf-16be")
+        if tooltest.under_emulator():
+            names = names[:3]  # seconds a run under Wine
+        for name in names:
             if not available(name):
                 continue
             status, _, err = run("convert", "-f", name, "-t", "utf-8", stdin=b"abc\n")

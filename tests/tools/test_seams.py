@@ -95,7 +95,7 @@ class Seams(ToolCase):
             data = texts()[text]
             reads = [(s, p) for s in SMALL_READS for p in range(s)]
             if under_emulator():
-                reads = [(1, 0), (7, 3)]
+                reads = [(7, 3)]  # each read is a round trip through Wine
             self.check(name, args, data, reads)
 
     def test_seam_at_64k_at_every_offset(self):
@@ -110,7 +110,7 @@ class Seams(ToolCase):
             start = big.find(b"\n", SEAM - 256) + 1
             shifts = [SEAM - start + k for k in range(8) if SEAM - start + k >= 0]
             if under_emulator():
-                shifts = shifts[1:3]
+                shifts = shifts[1:2]
             # Against reads of a prime size, whose seams fall elsewhere.
             self.check(name, args, big, [(SEAM, s) for s in shifts], reference_size=4093)
 

@@ -51,22 +51,23 @@ struct ConvertOptions {
 
 bool IsUtf16(int coding) { return coding == QZ_UTF16LE || coding == QZ_UTF16BE || coding == QZ_UTF16; }
 
-// The line feeds in [p, end), eight bytes a step: each byte of a word
-// becomes 1 where it was a line feed, and the words are summed bytewise,
-// at most 255 at a time.
+// The line feeds in [p, end), sixteen bytes a step: a comparison gives -1
+// in each byte that is a line feed, subtracted into byte counters that are
+// summed before they can wrap (the compiler's vectors: SSE2 or NEON where
+// there is one, plain code elsewhere).
 std::uint64_t CountLineFeeds(const unsigned char *p, const unsigned char *end) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kFeeds = 0x0A0A0A0A0A0A0A0AULL;
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  typedef unsigned char Bytes __attribute__((vector_size(16)));
+  const Bytes feeds = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
+                       '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
   std::uint64_t count = 0;
-  while (end - p >= 8) {
-    std::uint64_t sums = 0;
-    for (int i = 0; i < 255 && end - p >= 8; ++i, p += 8) {
-      std::uint64_t v;
-      std::memcpy(&v, p, 8);
-      v ^= kFeeds;  // a line feed becomes a zero byte
-      sums += (~(((v & kLow7) + kLow7) | v | kLow7)) >> 7;  // 1 in each byte that was zero
+  while (end - p >= 16) {
+    Bytes sums = {};
+    for (int i = 0; i < 255 && end - p >= 16; ++i, p += 16) {
+      Bytes v;
+      std::memcpy(&v, p, 16);
+      sums -= reinterpret_cast<Bytes>(v == feeds);
     }
-    count += (sums * kOnes) >> 56;
+    for (int i = 0; i < 16; ++i) count += sums[i];
   }
   for (; p < end; ++p) count += *p == '\n';
   return count;

@@ -8,7 +8,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 python3 "$here/gen_detect.py" "$tmp"
 status=0
-for f in QZDETECT.TAB detect_model.txt; do
+for f in detect_model.bin detect_model.txt; do
   if ! cmp -s "$tmp/$f" "$root/data/$f"; then
     echo "gen_detect: data/$f differs from a fresh generation" >&2
     diff "$tmp/detect_model.txt" "$root/data/detect_model.txt" >&2 || true

@@ -5,7 +5,8 @@
 
 writes into OUTDIR:
 
-  QZDETECT.TAB      the model (compiled into the conversion library)
+  detect_model.bin  the model (compiled into the conversion library; not a
+                    table file the library looks for at run time)
   detect_model.txt  stamp: generator, source packages and versions, digest
 
 The text is the training part of corpus.py (Debian's Chinese, Japanese and
@@ -232,7 +233,7 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     model, used = generate()
-    with open(os.path.join(out, "QZDETECT.TAB"), "wb") as f:
+    with open(os.path.join(out, "detect_model.bin"), "wb") as f:
         f.write(model)
     lines = [
         "# Model of the ranked coding detector. Generated; do not edit.",
@@ -246,7 +247,7 @@ def main():
     lines.append("# packages:")
     lines += ["#   " + v for v in corpus.package_versions()]
     lines.append("# file bytes sha256")
-    lines.append("QZDETECT.TAB %d %s" % (len(model), hashlib.sha256(model).hexdigest()))
+    lines.append("detect_model.bin %d %s" % (len(model), hashlib.sha256(model).hexdigest()))
     with open(os.path.join(out, "detect_model.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
 

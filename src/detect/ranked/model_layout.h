@@ -1,4 +1,4 @@
-// The layout of the ranked detector's model (data/QZDETECT.TAB, made by
+// The layout of the ranked detector's model (data/detect_model.bin, made by
 // tools/gen_detect/gen_detect.py, which documents it): a header, then
 // arrays of costs and levels one after the other. Costs are -log2 of a
 // character's probability in quarter bits; a level says which coding of a

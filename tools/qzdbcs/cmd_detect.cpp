@@ -264,7 +264,6 @@ int RunVerdicts(const DetectOptions &opt) {
   return status;
 }
 
-
 // ---- The ranked answer ------------------------------------------------------
 
 // The coding's name as `qzdbcs convert -l` spells it.
@@ -307,7 +306,8 @@ void RankFile(const std::string &path, const DetectOptions &opt) {
   if (!detector) throw ToolError("out of memory");
   std::vector<unsigned char> chunk(kChunkSize);
   if (!opt.lines) {
-    for (std::size_t n; (n = in.Read(chunk.data(), chunk.size())) > 0;) qz_detector_feed(detector.get(), chunk.data(), n);
+    for (std::size_t n; (n = in.Read(chunk.data(), chunk.size())) > 0;)
+      qz_detector_feed(detector.get(), chunk.data(), n);
     PrintAnswer(in.name(), detector.get(), opt);
     return;
   }
@@ -318,7 +318,7 @@ void RankFile(const std::string &path, const DetectOptions &opt) {
     const unsigned char *p = chunk.data();
     const unsigned char *end = p + n;
     while (p < end) {
-      const unsigned char *lf = static_cast<const unsigned char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      const auto *lf = static_cast<const unsigned char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
       const unsigned char *stop = lf != nullptr ? lf : end;
       qz_detector_feed(detector.get(), p, static_cast<std::size_t>(stop - p));
       pending = pending || stop > p;
@@ -361,7 +361,8 @@ DetectedCoding DetectInputCoding(InputFile &in, std::vector<unsigned char> &head
   head.clear();
   std::vector<unsigned char> chunk(kChunkSize);
   if (in.size() > 0) {
-    for (std::size_t n; (n = in.Read(chunk.data(), chunk.size())) > 0;) qz_detector_feed(detector.get(), chunk.data(), n);
+    for (std::size_t n; (n = in.Read(chunk.data(), chunk.size())) > 0;)
+      qz_detector_feed(detector.get(), chunk.data(), n);
   } else {
     while (head.size() < kAutoDetectLimit) {
       const std::size_t n = in.Read(chunk.data(), std::min(chunk.size(), kAutoDetectLimit - head.size()));

@@ -102,6 +102,12 @@ class IconvConventions(ToolCase):
         self.assertEqual(sorted(os.listdir(self.tmp)), ["in.txt", "out.txt"])
         status, _, err = run("convert", "-c", "--strict", "-f", "UTF-8", "-t", "GB2312", stdin=b"")
         self.assertEqual(status, 2)
+        # iconv's //IGNORE suffix is -c; //TRANSLIT is taken as the name alone.
+        status, out, err = run("convert", "-f", "UTF-8", "-t", "gb2312//IGNORE", stdin=data)
+        self.assertEqual((status, out), (0, "ok 中文\n".encode("gb2312") + b" bad\n \n"))
+        self.assertIn("5 sequences dropped", err)
+        status, out, err = run("convert", "-f", "UTF-8", "-t", "GB2312//TRANSLIT", stdin=data)
+        self.assertEqual((status, out), (0, "ok 中文\n".encode("gb2312") + b"?? bad\n?? ?\n"))
 
     def test_substitutions_located_then_counted(self):
         # Every line holds one bad byte; the first ten are located, then

@@ -271,7 +271,7 @@ int ConvertOne(qz_converter *conv, InputFile &in, const std::vector<unsigned cha
     if (stats.invalid) kinds += std::to_string(stats.invalid) + " invalid";
     if (stats.unmappable) kinds += (kinds.empty() ? "" : ", ") + std::to_string(stats.unmappable) + " unmappable";
     std::fprintf(stderr, "qzdbcs: %s: %llu %s %s (%s)\n", in.name().c_str(), bad,
-                 bad == 1 ? "sequence" : "sequences", opt.drop ? "dropped" : "replaced", kinds.c_str());
+                 bad == 1 ? "sequence" : "sequences", stats.skipped ? "dropped" : "replaced", kinds.c_str());
   }
   return kExitOk;
 }
@@ -298,10 +298,14 @@ int RunConvert(const ConvertOptions &opt) {
   if (opt.kana && !LibraryWidensKana())
     throw ToolError("--kana: this build of the conversion library does not widen half-width katakana yet");
 
+  // iconv's -t CODING//IGNORE is its -c.
+  const bool ignore = CLI::detail::to_lower(opt.to).find("//ignore") != std::string::npos;
+  if (ignore && opt.strict) throw CLI::ValidationError("--strict", "excludes -t CODING//IGNORE");
+
   std::unique_ptr<IssueReport> report;
   qz_options options;
   qz_options_init(&options);
-  options.policy = opt.strict ? QZ_POLICY_STOP : opt.drop ? QZ_POLICY_SKIP : QZ_POLICY_REPLACE;
+  options.policy = opt.strict ? QZ_POLICY_STOP : opt.drop || ignore ? QZ_POLICY_SKIP : QZ_POLICY_REPLACE;
   options.on_issue = &IssueReport::OnIssue;
   if (!opt.tables.empty()) options.table_dir = opt.tables.c_str();
   // A converter from coding, with its report of bad sequences.
@@ -393,9 +397,9 @@ void AddConvertCommand(CLI::App &app, int &exit_status) {
       "\n"
       "A sequence that is not a character of the input coding, or a character the\n"
       "output coding lacks, becomes U+FFFD (towards Unicode) or the output coding's\n"
-      "substitute; -c drops it; --strict stops there. The first --show of them are\n"
-      "reported as FILE:LINE:COLUMN: byte offset N (column in bytes from 1, in 16-bit\n"
-      "units for UTF-16 input), then how many there were.\n"
+      "substitute; -c (or -t CODING//IGNORE) drops it; --strict stops there. The\n"
+      "first --show of them are reported as FILE:LINE:COLUMN: byte offset N (column\n"
+      "in bytes from 1, in 16-bit units for UTF-16 input), then how many there were.\n"
       "\n"
       "Exit status: 0 converted (substitutes, if any, reported), 1 --strict stopped\n"
       "at a sequence that cannot be converted, 2 a bad option, an unreadable or\n"

@@ -128,6 +128,19 @@ class IconvConventions(ToolCase):
         self.assertEqual(re.findall(r"byte offset", err), [])
         self.assertIn("25 sequences replaced", err)
 
+    def test_lines_of_utf16_in_either_order(self):
+        text = "一\n二\n三\ud800x\n"  # a lone surrogate on line 3, column 2 (in units)
+        for name, data in (("UTF-16LE", text.encode("utf-16-le", "surrogatepass")),
+                           ("UTF-16BE", text.encode("utf-16-be", "surrogatepass")),
+                           ("UTF-16", b"\xfe\xff" + text.encode("utf-16-be", "surrogatepass")),
+                           ("UTF-16", b"\xff\xfe" + text.encode("utf-16-le", "surrogatepass"))):
+            with self.subTest(name=name, bom=data[:2]):
+                status, out, err = run("convert", "-f", name, "-t", "UTF-8", stdin=data)
+                self.assertEqual(status, 0)
+                self.assertRegex(err, r"standard input:3:\d+: byte offset %d:" % data.index(
+                    "\ud800".encode("utf-16-le" if data[:2] != b"\xfe\xff" and name != "UTF-16BE"
+                                     else "utf-16-be", "surrogatepass")))
+
     def test_count_matches_what_was_written(self):
         # Cut, invalid and unmappable sequences of several lengths.
         cases = [

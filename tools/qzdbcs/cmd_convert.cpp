@@ -85,12 +85,15 @@ class IssueReport {
     line_ = 1;
     line_start_ = counted_ = 0;
     issues_ = 0;
+    big_endian_ = from_ == QZ_UTF16BE;
   }
   // The chunk that the converter is about to read, at input offset base.
   void Chunk(const unsigned char *data, std::size_t size, std::uint64_t base) {
     data_ = data;
     size_ = size;
     base_ = base;
+    // UTF-16 takes its byte order from a byte order mark.
+    if (from_ == QZ_UTF16 && base == 0 && size >= 2 && data[0] == 0xFE && data[1] == 0xFF) big_endian_ = true;
   }
   // The chunk has been read whole.
   void ChunkDone() {
@@ -169,7 +172,7 @@ class IssueReport {
     } else {
       // U+000A: 0A 00 in little-endian order, 00 0A in big-endian; a unit
       // may be cut by the chunk's end.
-      const bool big = from_ == QZ_UTF16BE;
+      const bool big = big_endian_;
       for (std::uint64_t pos = from; pos < to; ++pos) {
         unsigned char b = data_[pos - base_];
         if ((pos & 1) == 0) {
@@ -192,6 +195,7 @@ class IssueReport {
   std::uint64_t base_ = 0;
   std::uint64_t line_ = 1, line_start_ = 0, counted_ = 0;
   unsigned char unit_first_ = 0;  // UTF-16 input: the first byte of the unit being counted
+  bool big_endian_ = false;       // UTF-16 input in big-endian order
   unsigned long long issues_ = 0;
 };
 

@@ -11,7 +11,10 @@
 //     encoder writes the pivot into the caller's buffer, and what does not
 //     fit into the overflow, after which the call returns QZ_OUTPUT_FULL.
 // A block ends at every bad sequence, so issues are reported in the order
-// of their offsets. To find the offset of an unmappable character, the
+// of their offsets. Under QZ_POLICY_STOP the call returns at the first one,
+// having taken it and written nothing for it (so that the caller may write
+// a replacement of its own and go on), once everything before it has been
+// delivered. To find the offset of an unmappable character, the
 // block is decoded again from the state it began with, up to that
 // character (decoding is deterministic).
 #include <cstdio>
@@ -157,12 +160,13 @@ struct Outcome {
 // k, with the length in bytes of the character it comes from.
 struct Located {
   std::size_t position, length;
-  CodecState state;
+  CodecState state;        // before the character
+  CodecState state_after;  // after it
 };
 
 Located Locate(qz_converter *c, const CodecState &start, const unsigned char *block,
                std::size_t size, std::size_t k) {
-  Located at{0, 0, start};
+  Located at{0, 0, start, start};
   std::size_t n = 0;
   while (n < k) {
     DecodeResult r = c->from->decode(at.state, *c->from_data, block + at.position,
@@ -178,6 +182,7 @@ Located Locate(qz_converter *c, const CodecState &start, const unsigned char *bl
                                      size - at.position, c->scratch, room);
     if (r.written > 0) {
       at.length = r.read;
+      at.state_after = probe;
       break;
     }
   }
@@ -220,12 +225,16 @@ Outcome ConvertStretch(qz_converter *c, Sink &s, const unsigned char *block, std
       if (e.complete) break;
       Located at = Locate(c, start_state, block + start, size - start, done);
       if (c->policy == QZ_POLICY_STOP) {
-        // Stopped before it; reported once all before it is delivered.
-        c->decoder = at.state;
-        if (s.spilling) return {Ending::kOutputFull, start + at.position};
+        // Met once all before it is delivered (until then the call ends
+        // before it); then reported and taken, with nothing written.
+        if (s.spilling) {
+          c->decoder = at.state;
+          return {Ending::kOutputFull, start + at.position};
+        }
         Report(c, QZ_ISSUE_UNMAPPABLE, base + start + at.position, block + start + at.position,
                at.length, c->pivot[done]);
-        return {Ending::kStopped, start + at.position};
+        c->decoder = at.state_after;
+        return {Ending::kStopped, start + at.position + at.length};
       }
       Report(c, QZ_ISSUE_UNMAPPABLE, base + start + at.position, block + start + at.position,
              at.length, c->pivot[done]);
@@ -245,7 +254,7 @@ Outcome ConvertStretch(qz_converter *c, Sink &s, const unsigned char *block, std
         if (length > size - pos) length = size - pos;
         if (c->policy == QZ_POLICY_STOP && s.spilling) return {Ending::kOutputFull, pos};
         Report(c, QZ_ISSUE_INVALID, base + pos, block + pos, length, 0);
-        if (c->policy == QZ_POLICY_STOP) return {Ending::kStopped, pos};
+        if (c->policy == QZ_POLICY_STOP) return {Ending::kStopped, pos + length};
         if (c->policy == QZ_POLICY_REPLACE) WriteSubstitute(c, s);
         pos += length;
         break;
@@ -534,9 +543,10 @@ int QZCONV_CALL qz_convert(qz_converter *c, const void *in_bytes, size_t in_size
     if (c->carry_length > 0) {
       const std::uint64_t at = c->offset + taken - c->carry_length;
       Report(c, QZ_ISSUE_TRUNCATED, at, c->carry, c->carry_length, 0);
-      if (c->policy == QZ_POLICY_STOP) return finish_call(QZ_STOPPED);
+      const bool stop = c->policy == QZ_POLICY_STOP;
       if (c->policy == QZ_POLICY_REPLACE) WriteSubstitute(c, s);
       c->carry_length = 0;
+      if (stop) return finish_call(QZ_STOPPED);
     }
     if (!c->finished) {
       c->finished = true;

@@ -165,25 +165,56 @@ TEST(Issues, PoliciesReplaceSkipStop) {
   EXPECT_EQ(stop.issues[0].action, QZ_POLICY_STOP);
 }
 
-TEST(Issues, StopLeavesTheInputAtTheBadSequenceAndReportsItAgain) {
+TEST(Issues, StopTakesTheBadSequenceAndTheNextCallGoesOn) {
   qz_options options;
   qz_options_init(&options);
   options.policy = QZ_POLICY_STOP;
   qz_converter *c = qz_open("utf-8", "ascii", &options, nullptr);
   ASSERT_NE(c, nullptr);
-  const char in[] = "ab\xC3\xA9" "cd";
+  const char in[] = "ab\xC3\xA9" "cd\xFF" "e";
   char out[16];
   std::size_t used = 0, wrote = 0;
-  EXPECT_EQ(qz_convert(c, in, 6, &used, out, sizeof out, &wrote, 1), QZ_STOPPED);
-  EXPECT_EQ(used, 2u);
+  // The unmappable é: taken, nothing written for it.
+  EXPECT_EQ(qz_convert(c, in, 7, &used, out, sizeof out, &wrote, 1), QZ_STOPPED);
+  EXPECT_EQ(used, 4u);
   EXPECT_EQ(std::string(out, wrote), "ab");
   qz_issue issue;
   ASSERT_EQ(qz_last_issue(c, &issue), 1);
   EXPECT_EQ(issue.offset, 2u);
-  EXPECT_EQ(qz_convert(c, in + 2, 4, &used, out, sizeof out, &wrote, 1), QZ_STOPPED);
-  EXPECT_EQ(used, 0u);
+  EXPECT_EQ(issue.length, 2u);
+  EXPECT_EQ(issue.kind, QZ_ISSUE_UNMAPPABLE);
+  // Then the invalid FF, taken the same way.
+  EXPECT_EQ(qz_convert(c, in + 4, 3, &used, out, sizeof out, &wrote, 1), QZ_STOPPED);
+  EXPECT_EQ(used, 3u);
+  EXPECT_EQ(std::string(out, wrote), "cd");
+  ASSERT_EQ(qz_last_issue(c, &issue), 1);
+  EXPECT_EQ(issue.offset, 6u);
+  EXPECT_EQ(issue.kind, QZ_ISSUE_INVALID);
+  EXPECT_EQ(qz_convert(c, in + 7, 1, &used, out, sizeof out, &wrote, 1), QZ_OK);
+  EXPECT_EQ(std::string(out, wrote), "e");
+  // A character cut by the end of the text, the same.
+  qz_reset(c);
+  EXPECT_EQ(qz_convert(c, "x\xE6\xBC", 3, &used, out, sizeof out, &wrote, 1), QZ_STOPPED);
+  EXPECT_EQ(std::string(out, wrote), "x");
+  ASSERT_EQ(qz_last_issue(c, &issue), 1);
+  EXPECT_EQ(issue.kind, QZ_ISSUE_TRUNCATED);
+  EXPECT_EQ(issue.offset, 1u);
+  EXPECT_EQ(qz_convert(c, "", 0, &used, out, sizeof out, &wrote, 1), QZ_OK);
   EXPECT_EQ(wrote, 0u);
   qz_close(c);
+}
+
+// Under the stop policy the text before the bad sequence is all delivered
+// first, whatever the room.
+TEST(Issues, StopDeliversEverythingBeforeItFirst) {
+  const std::string in = std::string(3000, 'a') + "\xC3\xA9" + "z";
+  for (std::size_t room : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+    qztest::Run r = Convert("utf-8", "ascii", in, QZ_POLICY_STOP, 0, 0, room);
+    EXPECT_EQ(r.result, QZ_STOPPED);
+    EXPECT_EQ(r.out, std::string(3000, 'a')) << room;
+    ASSERT_EQ(r.issues.size(), 1u) << room;
+    EXPECT_EQ(r.issues[0].offset, 3000u);
+  }
 }
 
 TEST(Issues, Windows1252HasNoC1Controls) {

@@ -22,6 +22,8 @@ need "$native/bin/qzdbcs"
 need "$native/share/man/man1/qzdbcs.1"
 need "$native/share/bash-completion/completions/qzdbcs"
 for table in data/*.TAB; do
+  # The detector's model is compiled into the library.
+  [ "$(basename "$table")" = QZDETECT.TAB ] && continue
   [ -e "$table" ] && need "$native/share/qzdbcs32/$(basename "$table")"
 done
 # The installed tool runs from anywhere, finding its library and tables
@@ -55,6 +57,7 @@ need "$windows/lib/libQZCONV.dll.a"
 need "$windows/lib/libqzconv_static.a"
 need "$windows/lib/cmake/qzconv/qzconvConfig.cmake"
 for table in data/*.TAB; do
+  [ "$(basename "$table")" = QZDETECT.TAB ] && continue
   [ -e "$table" ] && need "$windows/bin/$(basename "$table")"
 done
 # Nothing of the toolchain has to stand beside the DLL.
@@ -79,9 +82,11 @@ cmake -S "$consumer" -B "$work/native" -G Ninja -DCMAKE_PREFIX_PATH="$native" >/
   || { echo "native consumer (find_package) failed"; status=1; }
 # The conversion API's consumer, run from elsewhere so that the library
 # finds its tables relative to itself.
-for program in consumer_convert consumer_convert_static; do
-  (cd / && "$work/native/$program") || { echo "native $program (find_package) failed"; status=1; }
-done
+(cd / && "$work/native/consumer_convert") || { echo "native consumer_convert (find_package) failed"; status=1; }
+# A program linked with the static library lies outside the installed
+# tree: it is told where the tables are.
+(cd / && QZCONV_TABLES="$native/share/qzdbcs32" "$work/native/consumer_convert_static") \
+  || { echo "native consumer_convert_static (find_package) failed"; status=1; }
 mkdir -p "$work/pc"
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Werror -o "$work/pc/consumer" "$consumer/consumer.c" \
@@ -101,11 +106,12 @@ cmake -S "$consumer" -B "$work/windows" -G Ninja \
   && WINEPATH="Z:${windows//\//\\}\\bin" WINEPREFIX=$root/build/windows/wineprefix \
      "$root/scripts/wine-run" "$work/windows/consumer.exe" \
   || { echo "Windows consumer failed"; status=1; }
-for program in consumer_convert consumer_convert_static; do
-  WINEPATH="Z:${windows//\//\\}\\bin" WINEPREFIX=$root/build/windows/wineprefix \
-    "$root/scripts/wine-run" "$work/windows/$program.exe" \
-    || { echo "Windows $program failed"; status=1; }
-done
+WINEPATH="Z:${windows//\//\\}\\bin" WINEPREFIX=$root/build/windows/wineprefix \
+  "$root/scripts/wine-run" "$work/windows/consumer_convert.exe" \
+  || { echo "Windows consumer_convert failed"; status=1; }
+QZCONV_TABLES="Z:${windows//\//\\}\\bin" WINEPREFIX=$root/build/windows/wineprefix \
+  "$root/scripts/wine-run" "$work/windows/consumer_convert_static.exe" \
+  || { echo "Windows consumer_convert_static failed"; status=1; }
 # The consumer imports the listed routines by ordinal, the rest by name.
 imports=$(i686-w64-mingw32-objdump -p "$work/windows/consumer.exe" 2>/dev/null | sed -n '/DLL Name: QZDBCS32.DLL/,/^$/p')
 for ordinal in 117 125 126; do

@@ -5,6 +5,7 @@ inputs is refused with the reason; a failure or a signal leaves the old
 file as it was and no temporary behind."""
 import functools
 import os
+import shutil
 import signal
 import stat
 import subprocess
@@ -81,6 +82,24 @@ class OutputFiles(ToolCase):
         if owner:
             self.assertEqual((st.st_uid, st.st_gid), owner)
         self.assertEqual(self.read(out), UTF8)
+
+    @POSIX_ONLY
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "runs the tool as another user")
+    def test_file_the_user_may_not_write_is_kept(self):
+        # The directory is the user's, the file is read-only: renaming a
+        # temporary over it would work, so it is refused instead.
+        os.chmod(self.tmp, 0o777)
+        src = self.write("in.gb", GB)
+        out = self.write("out.txt", b"old\n")
+        os.chmod(out, 0o444)
+        os.chown(out, 65534, 65534)
+        p = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] +
+                           command("convert", "--from", "gb", "--to", "utf-8", src, "-o", out),
+                           capture_output=True)
+        self.assertEqual(p.returncode, 2, p.stderr)
+        self.assertIn(b"Permission denied", p.stderr)
+        self.assertEqual(self.read(out), b"old\n")
+        self.assertEqual(self.listing(), ["in.gb", "out.txt"])
 
     @POSIX_ONLY
     def test_symlink_target_written(self):

@@ -153,6 +153,12 @@ bool OutputFile::Open(const std::string &path, std::string &error) {
     }
     return true;
   }
+  // A file the user may not write is not replaced behind its back (renaming
+  // over it would succeed wherever the directory is writable).
+  if (exists && access(s.target.c_str(), W_OK) != 0) {
+    error = s.Failed("cannot write");
+    return false;
+  }
   mode_t mode;
   if (exists) {
     mode = st.st_mode & 07777;

@@ -36,7 +36,7 @@ class ConvertAuto(ToolCase):
                 status, out, err = run("convert", "-f", "auto", "-t", "utf-8", path)
                 self.assertEqual(status, 0, err)
                 self.assertEqual(out.decode("utf-8"), text)
-                self.assertRegex(err, r"^qzdbcs: %s: detected %s \(confidence \d\.\d{3}\)\n$"
+                self.assertRegex(err, r"^qzdbcs: %s: detected %s \(confidence \d\.\d{3}\)\r?\n$"
                                  % (re.escape(path), re.escape(name)))
 
     def test_files_of_different_codings_in_one_run(self):

@@ -355,10 +355,20 @@ std::size_t DecodeOther(const CodingData &d, const std::uint8_t *in, std::size_t
 template <bool kUtf16>
 void PutAscii8(const std::uint8_t *in, std::uint8_t *out) {
   if constexpr (kUtf16) {
-    for (int j = 0; j < 8; ++j) {
-      out[2 * j] = in[j];
-      out[2 * j + 1] = 0;
-    }
+    // Each byte b becomes the little-endian unit b, 00: spread the eight
+    // bytes of one word over two.
+    std::uint64_t word;
+    std::memcpy(&word, in, 8);
+    std::uint64_t low = word & 0xFFFFFFFFu, high = word >> 32;
+    auto spread = [](std::uint64_t x) {
+      x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+      x = (x | x << 8) & 0x00FF00FF00FF00FFull;
+      return x;
+    };
+    low = spread(low);
+    high = spread(high);
+    std::memcpy(out, &low, 8);
+    std::memcpy(out + 8, &high, 8);
   } else {
     std::memcpy(out, in, 8);
   }

@@ -21,11 +21,6 @@ namespace {
 
 constexpr char kMagic[8] = {'Q', 'Z', 'C', 'V', 'T', 'A', 'B', '1'};
 
-std::uint32_t Read32(const unsigned char *p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 struct Loaded {
   std::string path;
   std::vector<unsigned char> bytes;  // the content; entries are used in place
@@ -58,14 +53,14 @@ bool Parse(const unsigned char *p, std::size_t size, CodingData *data, std::stri
     *why = "not a conversion table (no QZCVTAB1 header)";
     return false;
   }
-  std::uint32_t count = Read32(p + 8);
+  std::uint32_t count = Load32LE(p + 8);
   if (count > 64 || 12 + 12ull * count > size) {
     *why = "section list runs past the end of the file";
     return false;
   }
   for (std::uint32_t i = 0; i < count; ++i) {
     const unsigned char *entry = p + 12 + 12 * i;
-    std::uint32_t offset = Read32(entry + 4), length = Read32(entry + 8);
+    std::uint32_t offset = Load32LE(entry + 4), length = Load32LE(entry + 8);
     if (offset > size || length > size - offset || offset % 4 != 0) {
       *why = "a section lies outside the file";
       return false;

@@ -10,6 +10,7 @@
 #include "convert/codec.h"
 #include "convert/codecs.h"
 #include "convert/utf.h"
+#include "core/codespace.h"
 #include "qzconv.h"
 
 namespace qz::convert {
@@ -102,7 +103,7 @@ EncodeResult EncodeUtf8(CodecState &state, const CodingData &, const char32_t *i
 // ---- UTF-16 --------------------------------------------------------------
 
 unsigned Unit(const std::uint8_t *p, bool big_endian) {
-  return big_endian ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
+  return big_endian ? Load16BE(p) : Load16LE(p);
 }
 
 DecodeResult DecodeUtf16(CodecState &state, const std::uint8_t *in, std::size_t size,

@@ -153,7 +153,7 @@ std::size_t WholeUnitsLength(const unsigned char *s, std::size_t n, IsLead is_le
   return n;
 }
 
-// ---- 16-bit words ----------------------------------------------------------
+// ---- 16- and 32-bit words -------------------------------------------------
 
 // The two bytes at p as a little-endian (first byte low) or big-endian
 // (first byte high) 16-bit word; one load.
@@ -174,6 +174,16 @@ constexpr std::uint16_t Load16BE(const unsigned char *p) {
 inline void Store16LE(unsigned char *p, std::uint16_t w) {
   if constexpr (std::endian::native == std::endian::big) w = static_cast<std::uint16_t>(w >> 8 | w << 8);
   std::memcpy(p, &w, sizeof w);
+}
+
+// The four bytes at p as a little-endian 32-bit word, and the store (the
+// table files' headers and trailers).
+constexpr std::uint32_t Load32LE(const unsigned char *p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+constexpr void Store32LE(unsigned char *p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
 // ---- character starts in a block of 64 bytes --------------------------------

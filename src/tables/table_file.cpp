@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/codespace.h"
 #include "platform/platform.h"
 
 namespace qz::tables {
@@ -21,15 +22,6 @@ constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
   return table;
 }
 constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
-
-std::uint32_t Le32(const unsigned char *p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void PutLe32(unsigned char *p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -67,8 +59,8 @@ TableCheck CheckTable(const unsigned char *bytes, std::size_t size, const char *
   const unsigned char *trailer = bytes + size - kTrailerBytes;
   if (std::memcmp(trailer, kTrailerMagic, 8) != 0) return TableCheck::kNoTrailer;
   std::size_t content = size - kTrailerBytes;
-  if (Le32(trailer + 8) != content) return TableCheck::kWrongLength;
-  if (Le32(trailer + 12) != Crc32(bytes, content)) return TableCheck::kWrongChecksum;
+  if (Load32LE(trailer + 8) != content) return TableCheck::kWrongLength;
+  if (Load32LE(trailer + 12) != Crc32(bytes, content)) return TableCheck::kWrongChecksum;
   if (name != nullptr && !NameMatches(trailer + 16, BaseName(name))) return TableCheck::kOtherTable;
   if (content_size != nullptr) *content_size = content;
   return TableCheck::kGood;
@@ -77,7 +69,7 @@ TableCheck CheckTable(const unsigned char *bytes, std::size_t size, const char *
 std::size_t LayoutSize(const unsigned char *bytes, std::size_t size) {
   if (bytes == nullptr || size < kTrailerBytes) return size;
   const unsigned char *trailer = bytes + size - kTrailerBytes;
-  if (std::memcmp(trailer, kTrailerMagic, 8) != 0 || Le32(trailer + 8) != size - kTrailerBytes)
+  if (std::memcmp(trailer, kTrailerMagic, 8) != 0 || Load32LE(trailer + 8) != size - kTrailerBytes)
     return size;
   return size - kTrailerBytes;
 }
@@ -86,8 +78,8 @@ std::vector<unsigned char> MakeTrailer(const unsigned char *content, std::size_t
                                        const char *name) {
   std::vector<unsigned char> trailer(kTrailerBytes, 0);
   std::memcpy(trailer.data(), kTrailerMagic, 8);
-  PutLe32(trailer.data() + 8, static_cast<std::uint32_t>(size));
-  PutLe32(trailer.data() + 12, Crc32(content, size));
+  Store32LE(trailer.data() + 8, static_cast<std::uint32_t>(size));
+  Store32LE(trailer.data() + 12, Crc32(content, size));
   std::size_t n = std::strlen(name);
   std::memcpy(trailer.data() + 16, name, n < kTrailerNameBytes - 1 ? n : kTrailerNameBytes - 1);
   return trailer;

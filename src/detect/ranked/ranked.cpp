@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/codespace.h"
 #include "detect/ranked/model_layout.h"
 #include "qzconv.h"
 
@@ -197,24 +198,24 @@ inline std::size_t JisCell(unsigned row, unsigned cell) { return (row - 0x21) * 
 template <>
 std::size_t Step<kEucJp>(const unsigned char *p, std::size_t avail, Reading &r, const Model &m) {
   const unsigned b = p[0];
-  if (In(b, 0xA1, 0xFE)) {
+  if (IsEucByte(b)) {
     if (avail < 2) return 0;
-    if (In(p[1], 0xA1, 0xFE)) {
+    if (IsEucByte(p[1])) {
       Cell(m.jis0208, JisCell(b - 0x80, p[1] - 0x80u), r);
       return 2;
     }
   } else if (b == 0x8E) {
     if (avail < 2) return 0;
-    if (In(p[1], 0xA1, 0xDF)) {
+    if (IsHalfWidthKana(p[1])) {
       r.cost += m.kana[p[1] - 0xA1];
       ++r.wide;
       return 2;
     }
   } else if (b == 0x8F) {
     if (avail < 2) return 0;
-    if (In(p[1], 0xA1, 0xFE)) {
+    if (IsEucByte(p[1])) {
       if (avail < 3) return 0;
-      if (In(p[2], 0xA1, 0xFE)) {
+      if (IsEucByte(p[2])) {
         Cell(m.jis0212, JisCell(p[1] - 0x80u, p[2] - 0x80u), r);
         return 3;
       }
@@ -227,16 +228,16 @@ std::size_t Step<kEucJp>(const unsigned char *p, std::size_t avail, Reading &r, 
 template <>
 std::size_t Step<kSjis>(const unsigned char *p, std::size_t avail, Reading &r, const Model &m) {
   const unsigned lead = p[0];
-  if (In(lead, 0xA1, 0xDF)) {
+  if (IsHalfWidthKana(lead)) {
     r.cost += m.kana[lead - 0xA1];
     ++r.wide;
     return 1;
   }
-  if (In(lead, 0x81, 0x9F) || In(lead, 0xE0, 0xFC)) {
+  if (IsSjisCodePageLead(lead)) {
     if (avail < 2) return 0;
     const unsigned trail = p[1];
-    if (In(trail, 0x40, 0xFC) && trail != 0x7F) {
-      const unsigned row = lead < 0xA0 ? lead - 0x81 : lead - 0xC1;
+    if (IsSjisTrail(trail)) {
+      const auto row = static_cast<unsigned>(SjisRow(lead));
       Cell(m.sjis, row * kSjisTrails + (trail - 0x40), r);
       if (trail < 0x80) r.cost -= m.ascii[trail];
       return 2;
@@ -290,7 +291,7 @@ std::size_t Step<kUtf8>(const unsigned char *p, std::size_t avail, Reading &r, c
 template <bool kBigEndian>
 std::size_t StepUtf16(const unsigned char *p, std::size_t avail, Reading &r, const Model &m) {
   auto unit = [](const unsigned char *q) {
-    return kBigEndian ? static_cast<std::uint32_t>(q[0] << 8 | q[1]) : static_cast<std::uint32_t>(q[1] << 8 | q[0]);
+    return static_cast<std::uint32_t>(kBigEndian ? Load16BE(q) : Load16LE(q));
   };
   if (avail < 2) return 0;
   const std::uint32_t u = unit(p);

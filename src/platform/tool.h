@@ -8,8 +8,8 @@
 
 namespace qz::platform::tool {
 
-// Puts standard input and output in binary mode, so that text in any
-// coding passes through unchanged (no CR LF translation, no end at ^Z).
+// Puts standard input, output and error in binary mode, so that text in
+// any coding passes through unchanged (no CR LF translation, no end at ^Z).
 void SetStandardStreamsBinary();
 
 // True when standard error is a terminal (for progress reports).

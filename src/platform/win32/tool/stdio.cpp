@@ -9,6 +9,9 @@ namespace qz::platform::tool {
 void SetStandardStreamsBinary() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+  // Messages end in LF as on every other system (a console shows them the
+  // same; a log or a test reading them gets the same bytes).
+  _setmode(_fileno(stderr), _O_BINARY);
 }
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }

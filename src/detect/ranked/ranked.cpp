@@ -439,14 +439,7 @@ constexpr bool SkipsAscii(Family f) { return AsciiBased(f) && f != kIso2022Jp &&
 
 // From i, the first byte of 0x80 or above (or n).
 inline std::size_t SkipAsciiBytes(const unsigned char *p, std::size_t i, std::size_t n) {
-  while (n - i >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    if ((w & 0x8080808080808080ull) != 0) break;
-    i += 8;
-  }
-  while (i < n && p[i] < 0x80) ++i;
-  return i;
+  return static_cast<std::size_t>(SkipAscii(p + i, p + n) - p);
 }
 
 // Whether eight bytes hold one of 0x80 or above, or the byte b.

@@ -140,7 +140,8 @@ typedef void (QZCONV_CALL *qz_issue_handler)(void *context, const qz_issue *issu
  * converter's own context: the choice is the same however the text is cut
  * into chunks), and back; a character the table has no counterpart for
  * goes through Unicode. Other pairs always go through Unicode. */
-#define QZ_WIDEN_KANA     0x0008u  /* half-width katakana become full width (sound marks folded) */
+#define QZ_WIDEN_KANA     0x0008u  /* half-width katakana become full width (sound marks folded;
+                                      a mark alone becomes U+309B or U+309C) */
 
 typedef struct qz_options {
   uint32_t size;             /* sizeof(qz_options): set by qz_options_init */

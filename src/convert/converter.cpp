@@ -69,6 +69,8 @@ struct qz_converter {
 
   char32_t pivot[kPivotSize];
   char32_t scratch[kPivotSize];
+  // QZ_WIDEN_KANA: for each widened pivot entry, the entry it came from.
+  std::uint16_t source_index[kPivotSize];
   const void *extension;  // the straight GB/Big5 path's data (gb_big5.cpp), or null
 };
 
@@ -199,8 +201,67 @@ bool Initial(const CodecState &state) {
 // stopped: enough to get past what stopped it.
 constexpr std::size_t kGeneralStep = 4;
 
+// ---- QZ_WIDEN_KANA: half-width katakana to full width ----------------------
+
+// U+FF61..U+FF9F as full-width characters (their NFKC forms, but the two
+// sound marks alone as the spacing U+309B, U+309C, which the double-byte
+// codings have), and the kana a following voiced or semi-voiced mark folds
+// into (0: none). From Python's unicodedata.
+constexpr char16_t kFullKana[63] = {
+    0x3002, 0x300C, 0x300D, 0x3001, 0x30FB, 0x30F2, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9,
+    0x30E3, 0x30E5, 0x30E7, 0x30C3, 0x30FC, 0x30A2, 0x30A4, 0x30A6, 0x30A8, 0x30AA, 0x30AB,
+    0x30AD, 0x30AF, 0x30B1, 0x30B3, 0x30B5, 0x30B7, 0x30B9, 0x30BB, 0x30BD, 0x30BF, 0x30C1,
+    0x30C4, 0x30C6, 0x30C8, 0x30CA, 0x30CB, 0x30CC, 0x30CD, 0x30CE, 0x30CF, 0x30D2, 0x30D5,
+    0x30D8, 0x30DB, 0x30DE, 0x30DF, 0x30E0, 0x30E1, 0x30E2, 0x30E4, 0x30E6, 0x30E8, 0x30E9,
+    0x30EA, 0x30EB, 0x30EC, 0x30ED, 0x30EF, 0x30F3, 0x309B, 0x309C};
+constexpr char16_t kVoicedKana[63] = {
+    0, 0, 0, 0, 0, 0x30FA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x30F4, 0, 0, 0x30AC,
+    0x30AE, 0x30B0, 0x30B2, 0x30B4, 0x30B6, 0x30B8, 0x30BA, 0x30BC, 0x30BE, 0x30C0, 0x30C2,
+    0x30C5, 0x30C7, 0x30C9, 0, 0, 0, 0, 0, 0x30D0, 0x30D3, 0x30D6, 0x30D9, 0x30DC, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x30F7, 0, 0, 0};
+constexpr char16_t kSemiVoicedKana[63] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0x30D1, 0x30D4, 0x30D7, 0x30DA, 0x30DD, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+constexpr char32_t kFirstHalfKana = 0xFF61, kLastHalfKana = 0xFF9F;
+constexpr char32_t kHalfVoiced = 0xFF9E, kHalfSemiVoiced = 0xFF9F;
+
+bool IsHalfKana(char32_t c) { return c >= kFirstHalfKana && c <= kLastHalfKana; }
+// A kana that a following sound mark would fold into.
+bool TakesMark(char32_t c) {
+  return IsHalfKana(c) && (kVoicedKana[c - kFirstHalfKana] != 0 || kSemiVoicedKana[c - kFirstHalfKana] != 0);
+}
+
+// Widens pivot[0 .. n) in place; index[k] says which entry the k-th came
+// from. Returns how many are left.
+std::size_t WidenKana(char32_t *pivot, std::size_t n, std::uint16_t *index) {
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char32_t c = pivot[i];
+    index[out] = static_cast<std::uint16_t>(i);
+    if (!IsHalfKana(c)) {
+      pivot[out++] = c;
+      continue;
+    }
+    const std::size_t k = c - kFirstHalfKana;
+    char32_t folded = 0;
+    if (i + 1 < n && pivot[i + 1] == kHalfVoiced) folded = kVoicedKana[k];
+    if (i + 1 < n && pivot[i + 1] == kHalfSemiVoiced) folded = kSemiVoicedKana[k];
+    if (folded != 0) {
+      pivot[out++] = folded;
+      ++i;
+    } else {
+      pivot[out++] = kFullKana[k];
+    }
+  }
+  return out;
+}
+
+// Converts block[0 .. size), whose first byte lies at `base` in the whole
+// input; last: nothing follows it (the end of the text).
 Outcome ConvertStretch(qz_converter *c, Sink &s, const unsigned char *block, std::size_t size,
-                       std::uint64_t base) {
+                       std::uint64_t base, bool last) {
   std::size_t pos = 0;
   for (;;) {
     std::size_t room = kPivotSize;
@@ -216,14 +277,31 @@ Outcome ConvertStretch(qz_converter *c, Sink &s, const unsigned char *block, std
     DecodeResult r =
         c->from->decode(c->decoder, *c->from_data, block + pos, size - pos, c->pivot, room);
     pos += r.read;
+    std::size_t count = r.written;
+    const bool widen = (c->flags & QZ_WIDEN_KANA) != 0;
+    bool held_back = false;
+    if (widen) {
+      // A kana that a sound mark may still follow waits for what comes next
+      // (the next block, or the next chunk as a cut character).
+      const bool more = r.status == Decoded::kOutputFull || r.status == Decoded::kCut ||
+                        (r.status == Decoded::kDone && !last);
+      if (count > 0 && more && TakesMark(c->pivot[count - 1])) {
+        Located at = Locate(c, start_state, block + start, size - start, count - 1);
+        c->decoder = at.state;
+        pos = start + at.position;
+        --count;
+        held_back = r.status != Decoded::kOutputFull;
+      }
+      count = WidenKana(c->pivot, count, c->source_index);
+    }
 
     // The pivot out, with its unmappable characters.
     std::size_t done = 0;
-    while (done < r.written) {
-      Encoding e = EncodeInto(c, s, c->pivot + done, r.written - done);
+    while (done < count) {
+      Encoding e = EncodeInto(c, s, c->pivot + done, count - done);
       done += e.taken;
       if (e.complete) break;
-      Located at = Locate(c, start_state, block + start, size - start, done);
+      Located at = Locate(c, start_state, block + start, size - start, widen ? c->source_index[done] : done);
       if (c->policy == QZ_POLICY_STOP) {
         // Met once all before it is delivered (until then the call ends
         // before it); then reported and taken, with nothing written.
@@ -242,6 +320,7 @@ Outcome ConvertStretch(qz_converter *c, Sink &s, const unsigned char *block, std
       ++done;
     }
 
+    if (held_back) return {Ending::kCut, pos};
     switch (r.status) {
       case Decoded::kDone:
         return {Ending::kDone, pos};
@@ -408,7 +487,9 @@ qz_converter *QZCONV_CALL qz_open_index(int from, int to, const qz_options *opti
     c->to_data = direct.data;
     c->extension = direct.data;
   }
-  if (c->from->fast != nullptr && c->to == &kUtf8Codec) {
+  if ((options->flags & QZ_WIDEN_KANA) != 0) {
+    // Widening looks at every code point: no straight path.
+  } else if (c->from->fast != nullptr && c->to == &kUtf8Codec) {
     c->fast = c->from->fast->to_utf8;
     c->fast_data = from_data;
   } else if (c->from->fast != nullptr && c->to == &kUtf16LECodec) {
@@ -494,7 +575,7 @@ int QZCONV_CALL qz_convert(qz_converter *c, const void *in_bytes, size_t in_size
     if (added > 0) std::memcpy(joined + kept, in, added);
     const std::size_t size = kept + added;
     const bool all_input = added == in_size;
-    Outcome o = ConvertStretch(c, s, joined, size, c->offset - kept);
+    Outcome o = ConvertStretch(c, s, joined, size, c->offset - kept, final && all_input);
     if (o.ending == Ending::kCut) {
       // Still cut: all of this chunk joins the kept bytes, or the rest of
       // the chunk completes the character below.
@@ -524,7 +605,7 @@ int QZCONV_CALL qz_convert(qz_converter *c, const void *in_bytes, size_t in_size
 
   // The rest of this chunk.
   while (taken < in_size) {
-    Outcome o = ConvertStretch(c, s, in + taken, in_size - taken, c->offset + taken);
+    Outcome o = ConvertStretch(c, s, in + taken, in_size - taken, c->offset + taken, final != 0);
     if (o.ending == Ending::kCut) {
       c->carry_length = in_size - taken - o.position;
       std::memcpy(c->carry, in + taken + o.position, c->carry_length);

@@ -324,3 +324,36 @@ TEST(Tables, AMissingTableSaysWhereItLooked) {
   EXPECT_NE(c, nullptr) << error.message;
   qz_close(c);
 }
+
+// QZ_WIDEN_KANA: half-width katakana become full width, a following sound
+// mark folded in, the same at every split and output room.
+TEST(DoubleByte, HalfWidthKanaWidenedWithTheirSoundMarks) {
+  struct Case {
+    const char *text, *widened;
+  } cases[] = {
+      {"ｶﾞｷ", "ガキ"},
+      {"ﾊﾟｰﾄ", "パート"},
+      {"ｳﾞｧｲｵﾘﾝ｡", "ヴァイオリン。"},
+      {"ﾞｱﾟ", "゛ア゜"},  // marks that fold into nothing stand alone
+      {"abcｶ", "abcカ"},  // a kana at the very end
+  };
+  for (const Case &c : cases) {
+    for (const char *coding : {"SHIFT_JIS", "EUC-JP", "UTF-8"}) {
+      const std::string in = Convert("utf-8", coding, c.text).out;
+      const std::string want = Convert("utf-8", coding, c.widened).out;
+      for (std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}})
+        for (std::size_t room : {std::size_t{1}, std::size_t{4096}})
+          EXPECT_EQ(Convert(coding, coding, in, QZ_POLICY_REPLACE, QZ_WIDEN_KANA, chunk, room).out, want)
+              << coding << " " << c.text << " chunk " << chunk << " room " << room;
+      // To UTF-16 as the tool's probe does.
+      EXPECT_EQ(Convert(coding, "utf-8", in, QZ_POLICY_REPLACE, QZ_WIDEN_KANA).out, c.widened);
+    }
+  }
+  // Without the flag they stay half width.
+  EXPECT_EQ(Convert("utf-8", "utf-8", "ｶﾞ").out, "ｶﾞ");
+  // An unmappable widened character is located at its own bytes.
+  qztest::Run r = Convert("sjis", "latin1", "a\xB6\xDE" "b", QZ_POLICY_REPLACE, QZ_WIDEN_KANA);
+  EXPECT_EQ(r.out, "a?b");
+  ASSERT_EQ(r.issues.size(), 1u);
+  EXPECT_EQ(r.issues[0].offset, 1u);
+}

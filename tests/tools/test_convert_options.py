@@ -18,10 +18,6 @@ class ConvertOptions(ToolCase):
         self.assertEqual(out, b"??abc")
         self.assertIn("standard input: 2 sequences replaced", err)
 
-    # The conversion API takes QZ_WIDEN_KANA but does not widen yet, and the
-    # tool then refuses --kana (exit 2) rather than ignore it: remove the
-    # marker when the library widens.
-    @unittest.expectedFailure
     def test_kana_widens_half_width_katakana(self):
         # Half-width ka + voiced mark folds into full-width ga.
         status, out, err = run("convert", "--from", "sjis", "--to", "eucjp", "--kana", "-",

@@ -1,32 +1,20 @@
 """Real text for the tests: the Chinese, Japanese and Korean man pages that
 Debian's manpages-zh, manpages-ja and man-db install (never the message
 catalogs under /usr/share/locale, which are kept for evaluation)."""
-import glob
-import gzip
+import importlib.util
 import os
 
-ROOTS = {
-    "zh_CN": "/usr/share/man/zh_CN",
-    "zh_TW": "/usr/share/man/zh_TW",
-    "ja": "/usr/share/man/ja",
-    "ko": "/usr/share/man/ko",
-}
+# The man-page reader is the tool tests' own (tests/tools/realtext.py).
+_spec = importlib.util.spec_from_file_location(
+    "tool_realtext", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                  "..", "..", "tests", "tools", "realtext.py"))
+_tool_realtext = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_tool_realtext)
 
 
-def pages(language, limit_bytes=2_000_000):
-    """Up to limit_bytes of the language's man pages as str, in a fixed order."""
-    out, total = [], 0
-    for path in sorted(glob.glob(os.path.join(ROOTS[language], "man*", "*.gz"))):
-        try:
-            with gzip.open(path, "rb") as f:
-                text = f.read().decode("utf-8")
-        except (OSError, UnicodeDecodeError):
-            continue
-        out.append(text)
-        total += len(text)
-        if total >= limit_bytes:
-            break
-    return "".join(out)
+def pages(language, limit_chars=2_000_000):
+    """Up to about limit_chars of the language's man pages, in a fixed order."""
+    return _tool_realtext.pages(language, limit_chars)
 
 
 def encodable_lines(text, codec):

@@ -111,6 +111,23 @@ int FromUnicodeWithTable(int coding, const unsigned short *units, std::size_t n,
     // the limit without testing it again.
     const std::size_t room = (limit - w - 1) / 2 + 1;
     const std::size_t stop = n - i < room ? n : i + room;
+    if (!sjis && entries >= 0x10000) {
+      // GB, Big5, KS: each unit one turn without a branch on its kind (its
+      // entry, or itself as one byte), both bytes stored and the second
+      // counted when it is not 0. Shift-JIS, with its space rule, keeps
+      // the loop below (the same form for it measured slower).
+      unsigned narrow_high = 0;
+      for (; i < stop; ++i) {
+        const unsigned u = units[i];
+        const unsigned entry = Load16LE(view + 2 * u);
+        const unsigned e = u >= 0x100 ? entry : u;
+        narrow_high |= static_cast<unsigned>(u < 0x100) & static_cast<unsigned>(u > high);
+        Store16LE(bytes + w, static_cast<std::uint16_t>(e));
+        w += 1 + static_cast<std::size_t>(e > 0xFF);
+      }
+      if (narrow_high != 0) mark = 0;
+      continue;
+    }
     for (; i < stop; ++i) {
       unsigned u = units[i];
       if (u < 0x80 && stop - i >= 8 && !(sjis && u == 0x20 && i > 0 && TakesSpaceMark(units[i - 1]))) {

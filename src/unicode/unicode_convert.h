@@ -31,7 +31,8 @@ struct UnicodePairUnits {
 // into at most capacity units and returns how many, as DBCS2Unicode's
 // table way does. FromUnicodeWithTable converts units[0..n)
 // as Unicode2DBCS's table way does: the text into bytes (which holds size
-// bytes), its length into *length; returns the coding mark. Neither keeps
+// bytes; the byte at *length may be written 0), its length into *length;
+// returns the coding mark. Neither keeps
 // any state.
 void BuildPairUnits(int coding, const unsigned char *view, std::size_t entries, UnicodePairUnits *units);
 std::size_t ToUnicodeWithTable(int coding, const unsigned char *s, std::size_t n, unsigned short *d,

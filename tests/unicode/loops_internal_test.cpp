@@ -156,6 +156,10 @@ TEST(TableLoops, FromUnicodeAsBefore) {
                                                   table.size() / 2);
           const int mb = qz_previous::TableFromUnicode(c.id, u + from, static_cast<int>(n), theirs.data(), size,
                                                        &lb, table.data(), table.size() / 2);
+          // The byte at the length may hold a 0 the loop stored as the
+          // second byte of a one-byte character; Unicode2DBCS writes its
+          // terminating zero there in any case.
+          if (la >= 0 && la == lb) mine[static_cast<std::size_t>(la)] = theirs[static_cast<std::size_t>(lb)] = 0;
           ++cases;
           if (ma != mb || la != lb || mine != theirs) {
             if (++differ <= 5)

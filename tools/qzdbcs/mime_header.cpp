@@ -245,7 +245,7 @@ void HeaderDecoder::HeaderByte(unsigned char c) {
     if (c == '\r')
       cr_pending_ = true;
     else
-      line_break_ = "\n";
+      line_break_.assign(1, '\n');  // not = "\n": GCC 12 at -O3 warns of a false overlap
     return;
   }
   Step(c, offset_);

@@ -45,11 +45,8 @@ def main():
     p.add_argument("--objdump")
     args = p.parse_args()
     wanted = declared(args.header)
-    # The detector's functions belong to the API but come with its own
-    # sources; until they are built in they may be missing.
-    optional = {n for n in wanted if n.startswith("qz_detect")}
     got = exported_so(args.so, args.nm) if args.so else exported_dll(args.dll, args.objdump)
-    errors = [f"missing export {n}" for n in sorted(wanted - optional - got)]
+    errors = [f"missing export {n}" for n in sorted(wanted - got)]
     errors += [f"unexpected export {n}" for n in sorted(got - wanted)]
     for e in errors:
         print(e)

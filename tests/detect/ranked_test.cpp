@@ -213,6 +213,33 @@ TEST(RankedNaming, EmptyCellsCountAgainst) {
   }
 }
 
+// Half-width katakana (single bytes 0xA1..0xDF) read as Japanese, alone or
+// with kanji, although their bytes pair up as Hangul, hanzi or UTF-16
+// units; a reading that meets a byte that is no character there, or a
+// character cut off by the end, falls behind the Shift-JIS one that has
+// none. Bytes from iconv -t cp932.
+TEST(RankedNaming, HalfWidthKatakanaIsShiftJis) {
+  const struct {
+    const char *what;
+    Bytes data;
+  } kCases[] = {
+      // CP949 reads pairs up to B5 20, which is none of its characters.
+      {"ｱｲｳｴｵ ｶﾞｷﾞ ﾊﾟﾋﾟ 半角ｶﾅ and 漢字",
+       B("\xB1\xB2\xB3\xB4\xB5 \xB6\xDE\xB7\xDE \xCA\xDF\xCB\xDF \x94\xBC\x8Ap\xB6\xC5 and \x8A\xBF\x8E\x9A\n")},
+      {"ｱｲｳｴｵ and a line end (three Hangul units in UTF-16BE)", B("\xB1\xB2\xB3\xB4\xB5\n")},
+      {"ｱｲｳｴｵ (odd length: Big5 cuts the last pair)", B("\xB1\xB2\xB3\xB4\xB5")},
+      {"ｺﾝﾋﾟｭｰﾀ", B("\xBA\xDD\xCB\xDF\xAD\xB0\xC0")},
+      {"ﾃﾞｰﾀﾍﾞｰｽ接続エラー", B("\xC3\xDE\xB0\xC0\xCD\xDE\xB0\xBD\x90\xDA\x91\xB1\x83G\x83\x89\x81[")},
+      {"ﾌｧｲﾙ ｦ ﾋﾗｹﾏｾﾝ｡", B("\xCC\xA7\xB2\xD9 \xA6 \xCB\xD7\xB9\xCF\xBE\xDD\xA1\r\n")},
+  };
+  for (const auto &c : kCases) {
+    auto got = Detect(c.data);
+    ASSERT_FALSE(got.empty()) << c.what;
+    EXPECT_EQ(got[0].coding, QZ_SHIFTJIS) << c.what;
+    EXPECT_GT(got[0].confidence, 0.9) << c.what;
+  }
+}
+
 // Damage costs a reading but does not throw the right one out.
 TEST(RankedNaming, DamagedTextKeepsItsCoding) {
   Bytes text;

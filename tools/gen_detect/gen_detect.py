@@ -58,6 +58,7 @@ import os
 import platform
 import struct
 import sys
+import unicodedata
 from collections import Counter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -116,6 +117,27 @@ class Mixture:
 # The GB codings carry traditional text too (GBK has every Big5
 # character), so their model mixes in some of it.
 GB_TRADITIONAL_WEIGHT = 0.15
+
+
+# Half-width katakana (Shift-JIS 0xA1..0xDF, EUC-JP 8E xx) are as common as
+# their full-width forms in the text of the programs that use them, but the
+# training text (man pages) has next to none: each is taken to be an eighth
+# as likely as its full-width form (a sound mark: as the kana that carry
+# it), so that runs of them read as Japanese. (A larger share starts to
+# read one-character pieces of other codings as half-width kana.)
+HALF_WIDTH_KANA_SHARE = 0.125
+
+
+def half_width_kana_p(model, ch):
+    full = unicodedata.normalize("NFKC", ch)
+    if unicodedata.combining(full):
+        # A separate sound mark: one for every full-width kana that has it.
+        carriers = [chr(cp) for cp in range(0x30A1, 0x30FB)
+                    if unicodedata.normalize("NFD", chr(cp))[1:] == full]
+        p_full = sum(model.p(c) for c in carriers)
+    else:
+        p_full = model.p(full)
+    return max(model.p(ch), HALF_WIDTH_KANA_SHARE * p_full)
 
 
 # The most a Latin letter or a general punctuation mark costs in the UTF
@@ -186,7 +208,7 @@ def generate():
                   for b in range(128))
     ja = models["ja"]
     gb_model = Mixture([(1 - GB_TRADITIONAL_WEIGHT, models["zh_CN"]), (GB_TRADITIONAL_WEIGHT, models["zh_TW"])])
-    kana = bytes(quarter_bits(ja.p(bytes([b]).decode("shift_jis"))) for b in range(0xA1, 0xE0))
+    kana = bytes(quarter_bits(half_width_kana_p(ja, bytes([b]).decode("shift_jis"))) for b in range(0xA1, 0xE0))
     # Four-byte GB18030 sequences: characters outside GBK, as rare as an
     # unseen character of the "other" class.
     gb18030_four = quarter_bits(models["zh_CN"].p("\u0e01"))

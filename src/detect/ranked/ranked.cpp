@@ -38,7 +38,9 @@ namespace {
 // Penalties, in quarter bits like the model's costs.
 constexpr std::int64_t kInvalidCost = 4 * 48;    // a byte sequence that is no character
 constexpr std::int64_t kEmptyCellCost = 4 * 40;  // a pair on a cell without a character
-constexpr std::int64_t kCutCost = 4 * 20;        // a character cut off by the end of the text
+// A character cut off by the end of the text: a text ends with a whole
+// character, so the cut costs as much as bytes that are none.
+constexpr std::int64_t kCutCost = kInvalidCost;
 constexpr std::int64_t kLatinByteCost = 4 * 16;  // a high byte read as Windows-1252
 // A designation of JIS X 0208 (ESC $ B, ESC $ @): seen in nothing but
 // ISO-2022-JP text, it all but decides the reading.

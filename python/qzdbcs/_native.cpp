@@ -30,27 +30,30 @@ int CodingIndex(const std::string &name) {
   return coding;
 }
 
-// A str from UTF-16LE units (the machine's order: the module is built for
-// little-endian machines, see the check below). One pass finds the widest
-// unit and any surrogate; without surrogates the units are copied once
-// into a str of the kind they need.
-py::object Text(const Py_UCS2 *units, std::size_t count) {
-  Py_UCS2 widest = 0;
-  bool surrogate = false;
+// The str the converter wrote as UTF-16LE units (the machine's order: the
+// module is built for little-endian machines, see the check below) into a
+// new two-byte str: kept as it is, cut to its length, when it needs two
+// bytes a character; made anew when every character fits in one byte, or
+// when surrogates must be paired.
+py::object FinishText(PyObject *out, std::size_t count) {
+  const Py_UCS2 *units = PyUnicode_2BYTE_DATA(out);
+  unsigned widest = 0, surrogate = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    widest = units[i] > widest ? units[i] : widest;
-    surrogate |= (units[i] & 0xF800) == 0xD800;
+    widest |= units[i];
+    surrogate |= static_cast<unsigned>((units[i] & 0xF800) == 0xD800);
   }
   PyObject *text;
   if (surrogate) {
     int order = -1;  // little-endian
     text = PyUnicode_DecodeUTF16(reinterpret_cast<const char *>(units),
                                  static_cast<Py_ssize_t>(count * 2), "surrogatepass", &order);
+    Py_DECREF(out);
   } else if (widest < 0x100) {
     text = PyUnicode_FromKindAndData(PyUnicode_2BYTE_KIND, units, static_cast<Py_ssize_t>(count));
+    Py_DECREF(out);
   } else {
-    text = PyUnicode_New(static_cast<Py_ssize_t>(count), widest);
-    if (text != nullptr) std::memcpy(PyUnicode_2BYTE_DATA(text), units, count * 2);
+    text = out;
+    if (PyUnicode_Resize(&text, static_cast<Py_ssize_t>(count)) != 0) text = nullptr;
   }
   if (text == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(text);
@@ -114,50 +117,65 @@ class Stream {
  private:
   std::tuple<py::object, std::size_t, py::object> Convert(const unsigned char *in, std::size_t size,
                                                           bool final, bool as_text) {
+    const bool text = as_text && to_ == QZ_UTF16LE;
     std::size_t taken = 0, written = 0;
     int result = QZ_OK;
     qz_issue issue{};
     bool stopped = false;
-    // Room that suffices for one call, uninitialised: nothing is written
-    // twice. Grown only if the converter still asks for more.
-    std::size_t room = (qz_max_output(converter_, size) + 16) | 1;
-    std::unique_ptr<Py_UCS2[]> storage(new Py_UCS2[room / 2 + 1]);
-    char *out = reinterpret_cast<char *>(storage.get());
-    {
-      py::gil_scoped_release unlocked;
-      const uint64_t start = Offset();
-      for (;;) {
+    // The converter writes straight into the object handed back: a str of
+    // two-byte characters, or bytes, of a size that suffices for one call,
+    // cut to the length written. Grown only if the converter asks for more.
+    std::size_t room = qz_max_output(converter_, size) + 16;
+    room += room & 1;
+    PyObject *out = NewOutput(text, room);
+    const uint64_t start = Offset();
+    for (;;) {
+      char *data = OutputData(text, out);
+      {
+        py::gil_scoped_release unlocked;
         std::size_t used = 0, made = 0;
-        result = qz_convert(converter_, in + taken, size - taken, &used, out + written,
+        result = qz_convert(converter_, in + taken, size - taken, &used, data + written,
                             room - written, &made, final ? 1 : 0);
         taken += used;
         written += made;
-        if (result != QZ_OUTPUT_FULL) break;
-        const std::size_t larger_room = room * 2 + 64;
-        std::unique_ptr<Py_UCS2[]> larger(new Py_UCS2[larger_room / 2 + 1]);
-        std::memcpy(larger.get(), out, written);
-        storage = std::move(larger);
-        out = reinterpret_cast<char *>(storage.get());
-        room = larger_room;
       }
-      if (result == QZ_STOPPED && qz_last_issue(converter_, &issue)) {
-        stopped = true;
-        issue.offset -= start;
-      }
+      if (result != QZ_OUTPUT_FULL) break;
+      const std::size_t larger_room = room * 2 + 64;
+      PyObject *larger = NewOutput(text, larger_room);
+      std::memcpy(OutputData(text, larger), data, written);
+      Py_DECREF(out);
+      out = larger;
+      room = larger_room;
     }
-    if (result < 0) throw std::runtime_error(qz_strerror(result));
+    if (result == QZ_STOPPED && qz_last_issue(converter_, &issue)) {
+      stopped = true;
+      issue.offset -= start;
+    }
+    if (result < 0) {
+      Py_DECREF(out);
+      throw std::runtime_error(qz_strerror(result));
+    }
     py::object where = py::none();
     if (stopped) {
       where = py::cast(Stop(static_cast<long long>(issue.offset), issue.length, issue.kind,
                             issue.code_point));
     }
-    py::object output;
-    if (as_text && to_ == QZ_UTF16LE) {
-      output = Text(storage.get(), written / 2);
-    } else {
-      output = py::bytes(out, written);
-    }
+    py::object output = text ? FinishText(out, written / 2) : FinishBytes(out, written);
     return {output, taken, where};
+  }
+
+  static PyObject *NewOutput(bool text, std::size_t room) {
+    PyObject *out = text ? PyUnicode_New(static_cast<Py_ssize_t>(room / 2), 0xFFFF)
+                         : PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(room));
+    if (out == nullptr) throw py::error_already_set();
+    return out;
+  }
+  static char *OutputData(bool text, PyObject *out) {
+    return text ? reinterpret_cast<char *>(PyUnicode_2BYTE_DATA(out)) : PyBytes_AS_STRING(out);
+  }
+  static py::object FinishBytes(PyObject *out, std::size_t written) {
+    if (_PyBytes_Resize(&out, static_cast<Py_ssize_t>(written)) != 0) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(out);
   }
 
  public:

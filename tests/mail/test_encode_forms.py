@@ -72,6 +72,146 @@ class Iso2022jp(ToolCase):
         self.assertIn("byte offset 1", err)
 
 
+def iconv_to(data, to_code, from_code="UTF-8"):
+    """data converted by iconv, characters it cannot write dropped (-c)."""
+    p = subprocess.run(["iconv", "-c", "-f", from_code, "-t", to_code], input=data, capture_output=True)
+    return p.stdout
+
+
+def located(err):
+    """The (line, column, byte offset) of each located report."""
+    import re
+    return [tuple(int(x) for x in m) for m in re.findall(r":(\d+):(\d+): byte offset (\d+): ", err)]
+
+
+def carried(text):
+    """The text as ISO-2022-JP carries it: a character Python's iso2022_jp
+    cannot write becomes '?'."""
+    def one(c):
+        try:
+            c.encode("iso2022_jp")
+            return c
+        except UnicodeEncodeError:
+            return "?"
+    return "".join(one(c) for c in text)
+
+
+class EucJpBeyondIso2022jp(ToolCase):
+    """EUC-JP's half-width katakana (8E pairs), JIS X 0212 (8F triples) and
+    bytes that are not EUC-JP have no ISO-2022-JP form: each is located,
+    written as '?' (--kana: katakana widened), exit 1, the rest untouched."""
+
+    CASES = [
+        # (name, options, input, output, exit status, [(line, column, offset)], words in the report)
+        ("JIS X 0212", [], b"Torbj\x8f\xab\xd3rn \xa4\xa2\n",
+         b"Torbj?rn \x1b$B$\"\x1b(B\n", 1, [(1, 6, 5)], ["JIS X 0212 character 8F AB D3", "written as '?'"]),
+        ("half-width katakana", [], b"a\x8e\xb1b\n", b"a?b\n", 1, [(1, 2, 1)],
+         ["half-width katakana 8E B1", "--kana"]),
+        ("after a run, second line", [], b"x\n\xc6\xfc\xcb\xdc\x8e\xb1\x8e\xde\xa4\xa2\n",
+         b"x\n\x1b$BF|K\\\x1b(B??\x1b$B$\"\x1b(B\n", 1, [(2, 5, 6), (2, 7, 8)], ["8E B1", "8E DE"]),
+        ("CR LF text", [], b"\xa4\xa2\x8f\xa2\xb7\r\n\x8e\xb1\r\n",
+         b"\x1b$B$\"\x1b(B?\r\n?\r\n", 1, [(1, 3, 2), (2, 1, 7)], ["8F A2 B7", "8E B1"]),
+        ("--kana widens, sound mark folded", ["--kana"], b"a\x8e\xb6\x8e\xde\x8e\xb1\x8e\xdfb\n",
+         b"a\x1b$B%,%\"!,\x1b(Bb\n", 0, [], []),
+        ("--kana, JIS X 0212 still replaced", ["--kana"], b"\x8e\xb1\x8f\xb0\xa1\n",
+         b"\x1b$B%\"\x1b(B?\n", 1, [(1, 3, 2)], ["JIS X 0212 character 8F B0 A1"]),
+        ("bytes that are not EUC-JP", [], b"\xa4A\x80\xff\x8fA\x8e\xe0\xa1\n",
+         b"?A???A?\x1b$B`!\x1b(B\n", 1, [(1, 1, 0), (1, 3, 2), (1, 4, 3), (1, 5, 4), (1, 7, 6)],
+         ["invalid EUC-JP bytes A4", "invalid EUC-JP bytes 80", "invalid EUC-JP bytes FF"]),
+        ("lead byte before CR and ESC", [], b"\xa4\r\xa4\x1b(B\n", b"?\r?\x1b(B\n", 1,
+         [(1, 1, 0), (1, 3, 2)], ["invalid EUC-JP bytes A4"]),
+        ("cut at the end", [], b"\xa4\xa2\x8f\xa1", b"\x1b$B$\"\x1b(B", 1, [(1, 3, 2)],
+         ["ends inside a character (8F A1)", "left out"]),
+        ("folded", ["--fold"], ("\u3042" * 40).encode("euc_jp") + b"\x8e\xb1" + ("\u3044" * 40).encode("euc_jp") + b"\n",
+         None, 1, [(1, 81, 80)], ["8E B1"]),
+        # --classic keeps the library encoder's output, but says so.
+        ("--classic", ["--classic"], b"Torbj\x8f\xab\xd3rn\n", b"Torbj\x8f\x1b$B+S\x1b(Jrn\n", 1, [(1, 6, 5)],
+         ["8F AB D3", "left as the library's encoder writes it"]),
+        ("--classic, katakana", ["--classic"], b"a\x8e\xb1b\n", b"a\x8e\x1b$B1b\x1b(J\n", 1, [(1, 2, 1)],
+         ["8E B1"]),
+        ("--classic --kana", ["--classic", "--kana"], b"a\x8e\xb1b\n", b"a\x1b$B%\"\x1b(Jb\n", 0, [], []),
+        ("clean text unchanged", [], "日本語\\~ かな\n".encode("euc_jp"),
+         b"\x1b$BF|K\\8l\x1b(B\\~ \x1b$B$+$J\x1b(B\n", 0, [], []),
+    ]
+
+    def test_cases(self):
+        for name, options, data, expected, status, places, words in self.CASES:
+            with self.subTest(case=name):
+                got_status, out, err = run("encode", "-c", "eucjp", *options, self.write("in.txt", data))
+                self.assertEqual(got_status, status, err)
+                if expected is not None:
+                    self.assertEqual(out, expected)
+                self.assertEqual(located(err), places, err)
+                for word in words:
+                    self.assertIn(word, err)
+                if places:
+                    self.assertIn(f"{len(places)} sequence", err)
+                # Read a byte at a time: the same output and reports.
+                if not tooltest.under_emulator():
+                    self.assertEqual(run("encode", "-c", "eucjp", *options, self.write("in.txt", data),
+                                         env={"QZDBCS_READ_SIZE": "1"}), (got_status, out, err))
+                if "--classic" in options:
+                    continue
+                by_python = out.decode("iso2022_jp")
+                self.assertEqual(iconv(out, "ISO-2022-JP").decode("utf-8"), by_python)
+                if "--fold" in options:
+                    self.assertEqual(by_python.replace("\n", ""), "\u3042" * 40 + "?" + "\u3044" * 40)
+
+    def test_first_ten_located_then_the_count(self):
+        data = b"\x8e\xb1\n" * 25
+        status, out, err = run("encode", "-c", "eucjp", self.write("in.txt", data))
+        self.assertEqual((status, out), (1, b"?\n" * 25))
+        self.assertEqual(located(err), [(n, 1, 3 * (n - 1)) for n in range(1, 11)])
+        self.assertIn("25 sequences replaced (25 half-width katakana)", err)
+
+    def test_kana_only_for_japanese(self):
+        status, _, err = run("encode", "-c", "gb", "--kana", self.write("in.txt", b"a\n"))
+        self.assertEqual(status, 2, err)
+        self.assertIn("--kana", err)
+
+    def test_whole_man_pages_made_by_iconv(self):
+        # The man pages as iconv writes them in EUC-JP, JIS X 0212 included
+        # (Torbjörn's ö is 8F AB D3), and with their katakana half-width.
+        pages = [(name, text) for name, text in mailtext.whole_files("ja", "euc_jp", 400)
+                 if b"\x8f" in iconv_to(text.encode("utf-8"), "EUC-JP")][:2]
+        self.assertTrue(pages)
+        pages = some(pages)
+        joined = "".join(text for _, text in pages)
+        kana = mailtext.half_width_katakana(joined)
+        for label, text, options in some((("JIS X 0212", joined, []), ("half-width", kana, []),
+                                         # (only what Shift-JIS has too, to compare)
+                                         ("half-width --kana", mailtext.half_width_katakana(carried(joined)),
+                                          ["--kana"]),
+                                         ("folded", joined, ["--fold"])), 4):
+            with self.subTest(text=label, pages=len(pages)):
+                data = iconv_to(text.encode("utf-8"), "EUC-JP")
+                written = iconv(data, "EUC-JP").decode("utf-8")  # what iconv kept of the text
+                status, out, err = run("encode", "-c", "eucjp", *options, self.write("in.txt", data))
+                by_python = out.decode("iso2022_jp")
+                self.assertEqual(iconv(out, "ISO-2022-JP").decode("utf-8"), by_python)
+                if options == ["--kana"]:
+                    # As the encoder widens Shift-JIS half-width katakana.
+                    sjis = iconv_to(text.encode("utf-8"), "CP932")
+                    _, from_sjis, _ = run("encode", "-c", "sjis", self.write("in.sjis", sjis))
+                    self.assertEqual(out, from_sjis)
+                    self.assertEqual(status, 0, err)
+                    self.assertIn(b"\x8e", data)
+                    continue
+                expected = carried(written)
+                if options == ["--fold"]:
+                    self.assertEqual(by_python.replace("\n", ""), expected.replace("\n", ""))
+                else:
+                    self.assertEqual(by_python, expected)
+                replaced = sum(1 for a, b in zip(written, expected) if a != b)
+                self.assertEqual(status, 1 if replaced else 0, err)
+                if replaced:
+                    self.assertIn(f"{replaced} sequence", err)
+                for line, column, offset in located(err):
+                    self.assertIn(data[offset], (0x8E, 0x8F))
+                    self.assertEqual(data.count(b"\n", 0, offset) + 1, line)
+                    self.assertEqual(offset - (data.rfind(b"\n", 0, offset) + 1) + 1, column)
+
+
 class Hz(ToolCase):
     def test_whole_man_pages_read_back(self):
         for name, page in some(mailtext.whole_files("zh_CN", "gb2312", 4)):

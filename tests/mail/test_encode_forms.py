@@ -182,7 +182,7 @@ class EucJpBeyondIso2022jp(ToolCase):
                                          # (only what Shift-JIS has too, to compare)
                                          ("half-width --kana", mailtext.half_width_katakana(carried(joined)),
                                           ["--kana"]),
-                                         ("folded", joined, ["--fold"])), 4):
+                                         ("folded", joined, ["--fold"])), 2):
             with self.subTest(text=label, pages=len(pages)):
                 data = iconv_to(text.encode("utf-8"), "EUC-JP")
                 written = iconv(data, "EUC-JP").decode("utf-8")  # what iconv kept of the text

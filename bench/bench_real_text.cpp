@@ -3,7 +3,8 @@
 // KS, GB <-> Big5, Shift-JIS <-> EUC-JP, and the HZ and ISO-2022-JP
 // decoders, each beside memcpy of the same bytes (the limit), glibc iconv,
 // ICU (converters opened once and kept), encoding_rs and, for GB -> Big5,
-// OpenCC.
+// OpenCC. One program of some 650 lines so that every job and every peer
+// runs in one process and one run, which the ratios need.
 //
 // The text is made at build time by bench/make_text.py from the Debian
 // text packages (man pages in zh_CN, zh_TW, ja and ko, fortunes-zh), one

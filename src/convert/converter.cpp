@@ -1,6 +1,8 @@
 // Converters: the source's decoder and the target's encoder joined through
 // a block of code points (the pivot), with the policies, the issue reports,
 // the character cut by a chunk end and the output that did not fit.
+// Kept in one file of some 700 lines: the steps below share the
+// converter's state and the order in which they must run.
 //
 // One call goes:
 //  1. what an earlier call could not deliver (the overflow) goes out first;

@@ -1,7 +1,8 @@
 // The double-byte codings: GB 2312 (EUC-CN), GBK, GB18030, Big5, CP950,
 // Big5-HKSCS, Shift-JIS, CP932, EUC-JP, EUC-KR and CP949, one decoder and
 // one encoder for all of them, driven by each coding's code space
-// (src/core/codespace.h) and its generated table (tables.h).
+// (src/core/codespace.h) and its generated table (tables.h). One file of
+// some 600 lines because one decoder and one encoder serve all eleven.
 //
 // Decoding a byte b:
 //   below 0x80           itself

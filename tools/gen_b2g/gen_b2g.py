@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Generates QZB2G.TAB, the GB 2312 <-> Big5 table file.
+"""Generates QZB2G.TAB, the GB 2312 <-> Big5 table file. (One script, as
+every generator here is: its passes feed each other in order.)
 
     python3 tools/gen_b2g/gen_b2g.py -o data/QZB2G.TAB
 

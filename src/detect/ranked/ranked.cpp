@@ -1,5 +1,7 @@
 // The readings of the ranked detector, one family of codings each, and the
-// ranking of their costs. ranked.h says what a reading is.
+// ranking of their costs. ranked.h says what a reading is. One file of
+// some 700 lines on purpose: the readings share the cost model and the
+// chunk-carrying scan, which a split would have to expose or repeat.
 //
 // Byte structure of each family (a byte that starts none of these, or a
 // sequence cut short, is invalid and read as one byte):

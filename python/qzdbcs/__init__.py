@@ -97,13 +97,23 @@ class _Run:
         view = memoryview(data)
         done = 0
         while stop is not None:
-            offset, length, kind, code_point = stop
+            offset, length, kind, code_point, bad = stop
             start = max(done + offset, 0)
             end = max(done + offset + length, start)
-            # The converter has taken the bad sequence; go on after it.
-            after = max(done + taken, end)
-            if after == done and not out and length == 0:
-                raise RuntimeError("qzdbcs: the converter made no progress")
+            if done + offset < 0 and self.decoding:
+                # The sequence began in an earlier chunk (only the first
+                # feed of a call carries such bytes, so done is 0): the
+                # error shows its own bytes, then the rest of this chunk.
+                past = max(offset + length, 0)  # where this chunk goes on after it
+                data = bad + bytes(view[past:])
+                view = memoryview(data)
+                start, end = 0, len(bad)
+                after = len(bad) + max(taken - past, 0)
+            else:
+                # The converter has taken the bad sequence; go on after it.
+                after = max(done + taken, end)
+                if after == done and not out and length == 0:
+                    raise RuntimeError("qzdbcs: the converter made no progress")
             pieces.append(self._replacement(data, text, start, end, kind, code_point))
             self.handled += 1
             done = after

@@ -61,9 +61,10 @@ py::object FinishText(PyObject *out, std::size_t count) {
 
 // Where a converter stopped: offset of the bad sequence in the bytes given
 // to this call (negative when it began in an earlier call), its length,
-// its kind and, for a character the target lacks, that character. The
-// converter has taken the sequence; feeding the rest goes on after it.
-using Stop = std::tuple<long long, unsigned, int, unsigned>;
+// its kind, for a character the target lacks that character, and its first
+// bytes. The converter has taken the sequence; feeding the rest goes on
+// after it.
+using Stop = std::tuple<long long, unsigned, int, unsigned, py::bytes>;
 
 // One converter, fed chunk by chunk.
 class Stream {
@@ -157,8 +158,10 @@ class Stream {
     }
     py::object where = py::none();
     if (stopped) {
+      const std::size_t kept = issue.length < sizeof issue.bytes ? issue.length : sizeof issue.bytes;
       where = py::cast(Stop(static_cast<long long>(issue.offset), issue.length, issue.kind,
-                            issue.code_point));
+                            issue.code_point,
+                            py::bytes(reinterpret_cast<const char *>(issue.bytes), kept)));
     }
     py::object output = text ? FinishText(out, written / 2) : FinishBytes(out, written);
     return {output, taken, where};

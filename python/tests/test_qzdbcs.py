@@ -173,8 +173,20 @@ def _encodes(char, codec):
 def test_truncated_input_is_an_error_only_when_final():
     decoder = qzdbcs.Decoder("GBK")
     assert decoder.decode(b"a\xd6") == "a"
-    with pytest.raises(UnicodeDecodeError):
+    with pytest.raises(UnicodeDecodeError) as caught:
         decoder.decode(b"", final=True)
+    assert caught.value.object[caught.value.start:caught.value.end] == b"\xd6"
+
+
+@pytest.mark.parametrize("cut", [1, 2])
+def test_handlers_see_a_sequence_begun_in_an_earlier_chunk(cut):
+    # 0x7F is no GBK trail, so the lead 0xD6 (from the chunk before) is bad.
+    data = b"a\xd6\x7fb"
+    decoder = qzdbcs.Decoder("GBK", "backslashreplace")
+    text = decoder.decode(data[:cut]) + decoder.decode(data[cut:], final=True)
+    assert text == qzdbcs.decode(data, "GBK", "backslashreplace")
+    decoder = qzdbcs.Decoder("GBK", "backslashreplace")
+    assert decoder.decode(b"a\xd6") + decoder.decode(b"", final=True) == "a\\xd6"
 
 
 def test_registered_codecs():
@@ -215,3 +227,15 @@ def test_threads_give_the_same_results():
         results = list(pool.map(lambda i: (i, qzdbcs.decode(chunks[i], "CP932", "replace")), order))
     for i, got in results:
         assert got == expected[i]
+
+
+@pytest.mark.parametrize("coding,data", [
+    ("GBK", "中文".encode("gbk") + b"\xd6\x7f" + "字".encode("gbk") + b"\xff\x81"),
+    ("EUC-JP", "日本".encode("euc_jp") + b"\x8f\xa2" + b"x\x8e\x20" + "語".encode("euc_jp")),
+    ("SHIFT_JIS", "漢字".encode("shift_jis") + b"\x81\x20\xa0" + "かな".encode("shift_jis") + b"\x82"),
+])
+def test_handlers_give_the_same_text_at_every_split_point(coding, data):
+    whole = qzdbcs.decode(data, coding, "backslashreplace")
+    for cut in range(len(data) + 1):
+        decoder = qzdbcs.Decoder(coding, "backslashreplace")
+        assert decoder.decode(data[:cut]) + decoder.decode(data[cut:], final=True) == whole, cut

@@ -299,6 +299,14 @@ int RunEncode(const EncodeOptions &opt) {
   unsigned long long base = 0;  // input offset of text[0]
   int status = kExitOk;
   int previous = SetDBCoding(opt.coding);  // the line-breaking classes of the text's coding
+  // Only HZ for GB and ISO-2022-JP have readers elsewhere: say so rather
+  // than let the other forms pass for them.
+  if (opt.coding == DBCODE_KS)
+    std::fprintf(stderr, "qzdbcs: ks: written in the library's own form (KS X 1001 after ESC $ B), which "
+                         "other programs read as Japanese JIS X 0208, not as ISO-2022-KR\n");
+  else if (opt.coding == DBCODE_BIG5)
+    std::fprintf(stderr, "qzdbcs: big5: written in the library's own form (Big5 between HZ's ~{ and ~}), "
+                         "which HZ readers elsewhere do not read\n");
   for (;;) {
     if (!eof && have - pos < kChunkSize) {
       std::memmove(text.data(), text.data() + pos, have - pos);
@@ -391,7 +399,10 @@ void AddEncodeCommand(CLI::App &app, int &exit_status) {
   cmd->footer(
       "ISO-2022 runs end with ESC ( B (RFC 1468); HZ soft line breaks and folds use\n"
       "the text's line end (CR LF when its first line ends so, else LF), so that\n"
-      "iconv and Python's codecs read the output back.\n"
+      "iconv and Python's codecs read the output of gb (HZ), eucjp and sjis\n"
+      "(ISO-2022-JP) back. ks and big5 are written in the library's own forms (KS X\n"
+      "1001 after ESC $ B; Big5 in HZ's brackets), which other programs do not read\n"
+      "as such; standard error says so.\n"
       "ISO-2022-JP carries ASCII and JIS X 0208 only: in eucjp text, half-width\n"
       "katakana (unless --kana), JIS X 0212 characters and bytes that are not EUC-JP\n"
       "are reported as FILE:LINE:COLUMN: byte offset N (column in bytes from 1; the\n"

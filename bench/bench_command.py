@@ -2,8 +2,8 @@
 """Whole-command speed of `qzdbcs convert` against iconv, uconv and cp, with
 hyperfine, on real text: every coding to UTF-8 and back, on files of
 --size bytes made from the Debian text packages (bench/make_text.py's
-sources: man pages and fortunes, never the message catalogs under
-/usr/share/locale). Prints a Markdown table of mean times and ratios:
+sources: man pages and fortunes, never the system's installed message
+catalogs). Prints a Markdown table of mean times and ratios:
 
   peer/qzdbcs  the faster of iconv and uconv over qzdbcs (target: 3 or more);
                "fails": the peer stops on the file (a character it lacks),

@@ -13,7 +13,7 @@ Debian text packages that scripts/install-deps.sh installs, repeated to
 
 The pages are UTF-8; each coding is made with iconv -c (characters the
 coding lacks are left out), HZ with Python's hz codec. Only man pages and
-fortunes are read: never the message catalogs under /usr/share/locale.
+fortunes are read: never the system's installed message catalogs.
 """
 import argparse
 import gzip

@@ -1,6 +1,6 @@
 """Real text for the tests: the Chinese, Japanese and Korean man pages that
-Debian's manpages-zh, manpages-ja and man-db install (never the message
-catalogs under /usr/share/locale, which are kept for evaluation)."""
+Debian's manpages-zh, manpages-ja and man-db install (never the system's
+installed message catalogs, which are kept for evaluation)."""
 import importlib.util
 import os
 

@@ -1,6 +1,6 @@
 """Real text for the mail tests: whole man pages that Debian's manpages-ja
-and manpages-zh install (never the message catalogs under
-/usr/share/locale, which are kept for evaluation)."""
+and manpages-zh install (never the system's installed
+message catalogs, which are kept for evaluation)."""
 import glob
 import gzip
 import os

@@ -1,7 +1,7 @@
 """Real text for the tool tests, from the Debian text packages that
 scripts/install-deps.sh installs: the zh_CN, zh_TW, ja and ko man pages
-(manpages-zh, manpages-ja, man-db) and fortunes-zh. Never the message
-catalogs under /usr/share/locale, which are kept for evaluation."""
+(manpages-zh, manpages-ja, man-db) and fortunes-zh. Never the system's
+installed message catalogs, which are kept for evaluation."""
 import glob
 import gzip
 import os

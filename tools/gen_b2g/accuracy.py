@@ -36,8 +36,7 @@ without context); OpenCC s2t and s2tw over the same simplified lines.
 "all" also counts every other GB character of the text, to show nothing
 was lost elsewhere.
 
-The message catalogs that installed programs keep in /usr/share/locale are
-never read: they are kept for evaluation elsewhere.
+The system's installed message catalogs are never read: they are kept for evaluation elsewhere.
 """
 import argparse
 import collections

@@ -21,8 +21,8 @@ held out for measuring. A line met in an earlier document (Firefox and
 Thunderbird share much of their toolkit) is left out of the later one, so
 held-out text never repeats training text.
 
-Never read: the message catalogs that installed programs keep in
-/usr/share/locale, which are kept for evaluation elsewhere.
+Never read: the system's installed message catalogs, which are kept for
+evaluation elsewhere.
 """
 
 import html
@@ -285,6 +285,11 @@ def package_documents(packages):
                 path = os.path.join(dirpath, fn)
                 rel = os.path.relpath(path, root)
                 if "/usr/share/doc/" in "/" + rel or "/usr/share/bug/" in "/" + rel:
+                    continue
+                # What a package would install into the system's standard
+                # locale folder is held out for evaluation, like the
+                # installed catalogs themselves.
+                if rel.split(os.sep)[:3] == ["usr", "share", "locale"]:
                     continue
                 if fn.endswith(".xpi") or fn.endswith(".bau"):
                     with zipfile.ZipFile(path) as z:

@@ -2,9 +2,8 @@
 // here: it is the tool's, not the library's) on any input: the same output
 // and the same problems, at the same offsets, whether the input comes in
 // one piece or cut at random places; every problem inside the input; the
-// output never more than a bounded multiple of the input. Charsets of the
-// target's own: us-ascii (checked), x-latin (to UTF-8), utf-8 (checked,
-// with cut characters) and x-lacking (nothing maps).
+// output never more than a bounded multiple of the input. Charsets: the
+// tests' plain ones (tests/mail/plain_charsets.h).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 
 #include "../tools/qzdbcs/mime_header.cpp"
 #include "fuzz_input.h"
+#include "../tests/mail/plain_charsets.h"
 
 namespace {
 
@@ -25,62 +25,13 @@ void Check(bool ok, const char *what) {
   }
 }
 
-bool Named(std::string_view charset, std::string_view name) {
-  if (charset.size() != name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = charset[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != name[i]) return false;
-  }
-  return true;
-}
-
-class FuzzCharsets : public qzdbcs::mime::Charsets {
- public:
-  Conversion Convert(std::string_view charset, std::string_view bytes, std::string &out) override {
-    if (Named(charset, "us-ascii")) {
-      for (unsigned char c : bytes)
-        if (c >= 0x80) return Conversion::kInvalid;
-      out.append(bytes);
-      return Conversion::kDone;
-    }
-    if (Named(charset, "x-latin")) {
-      for (unsigned char c : bytes) {
-        if (c < 0x80) {
-          out.push_back(static_cast<char>(c));
-        } else {
-          out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-          out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-      }
-      return Conversion::kDone;
-    }
-    if (Named(charset, "utf-8")) {
-      for (std::size_t i = 0; i < bytes.size();) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        const std::size_t n = c < 0x80 ? 1 : c >= 0xF5 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-        if (n == 0) return Conversion::kInvalid;
-        for (std::size_t k = 1; k < n; ++k) {
-          if (i + k >= bytes.size()) return Conversion::kTruncated;
-          if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return Conversion::kInvalid;
-        }
-        i += n;
-      }
-      out.append(bytes);
-      return Conversion::kDone;
-    }
-    if (Named(charset, "x-lacking")) return Conversion::kUnmappable;
-    return Conversion::kUnknownCharset;
-  }
-};
-
 struct Decoded {
   std::string text;
   std::vector<std::pair<std::uint64_t, std::string>> problems;
 };
 
 Decoded Decode(const unsigned char *data, std::size_t size, const std::vector<std::size_t> &cuts) {
-  FuzzCharsets charsets;
+  qz_test_mail::PlainCharsets charsets;
   Decoded d;
   qzdbcs::mime::HeaderDecoder decoder(charsets, [&](const qzdbcs::mime::Problem &p) {
     d.problems.emplace_back(p.offset, p.reason);

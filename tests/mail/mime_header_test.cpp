@@ -2,6 +2,7 @@
 // test's making (the tool gives it the conversion API's), every case also
 // fed split at each byte and one byte at a time.
 #include "mime_header.h"
+#include "plain_charsets.h"
 
 #include <gtest/gtest.h>
 
@@ -14,54 +15,6 @@ using qzdbcs::mime::Conversion;
 using qzdbcs::mime::HeaderDecoder;
 using qzdbcs::mime::Problem;
 
-bool Named(std::string_view charset, std::string_view name) {
-  if (charset.size() != name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(charset[i])) != name[i]) return false;
-  return true;
-}
-
-// us-ascii, iso-8859-1 and utf-8 (checked, not converted) to UTF-8, and
-// x-lacking, whose every character the output lacks.
-class TestCharsets : public qzdbcs::mime::Charsets {
- public:
-  Conversion Convert(std::string_view charset, std::string_view bytes, std::string &out) override {
-    if (Named(charset, "us-ascii")) {
-      for (unsigned char c : bytes)
-        if (c >= 0x80) return Conversion::kInvalid;
-      out.append(bytes);
-      return Conversion::kDone;
-    }
-    if (Named(charset, "iso-8859-1")) {
-      for (unsigned char c : bytes) {
-        if (c < 0x80) {
-          out.push_back(static_cast<char>(c));
-        } else {
-          out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-          out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-      }
-      return Conversion::kDone;
-    }
-    if (Named(charset, "utf-8")) {
-      for (std::size_t i = 0; i < bytes.size();) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        std::size_t n = c < 0x80 ? 1 : c >= 0xF5 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-        if (n == 0) return Conversion::kInvalid;
-        for (std::size_t k = 1; k < n; ++k) {
-          if (i + k >= bytes.size()) return Conversion::kTruncated;
-          if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return Conversion::kInvalid;
-        }
-        i += n;
-      }
-      out.append(bytes);
-      return Conversion::kDone;
-    }
-    if (Named(charset, "x-lacking")) return Conversion::kUnmappable;
-    return Conversion::kUnknownCharset;
-  }
-};
-
 struct Decoded {
   std::string text;
   std::vector<Problem> problems;
@@ -69,7 +22,7 @@ struct Decoded {
 
 // Decodes input fed in pieces cut at the given offsets.
 Decoded Decode(const std::string &input, const std::vector<std::size_t> &cuts = {}) {
-  TestCharsets charsets;
+  qz_test_mail::PlainCharsets charsets;
   Decoded d;
   HeaderDecoder decoder(charsets, [&](const Problem &p) { d.problems.push_back(p); });
   std::size_t from = 0;

@@ -41,17 +41,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes ReadFile(const std::string &path) {
-  Bytes s;
-  if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-    unsigned char buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.insert(s.end(), buf, buf + n);
-    std::fclose(f);
-  }
-  return s;
-}
-
 struct Coding {
   const char *name;     // ours
   const char *file;     // the real text, in this coding

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform/peers.h"
 #include "qzdbcs32.h"
 #include "unicode/unicode_table.h"
@@ -54,17 +55,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 using Iconv = qz::platform::peers::Iconv;
-
-Bytes ReadFile(const std::string &path) {
-  Bytes s;
-  if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-    unsigned char buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.insert(s.end(), buf, buf + n);
-    std::fclose(f);
-  }
-  return s;
-}
 
 // ---- the texts and their pieces -----------------------------------------
 

@@ -12,6 +12,7 @@
 #include "chinese/b2g_choice.h"
 #include "chinese/b2g_table.h"
 #include "chinese/b2g_writer.h"
+#include "byte_writer_reference.h"
 #include "coding_guard.h"
 #include "exact_buffer.h"
 #include "qzdbcs32.h"
@@ -308,20 +309,8 @@ TEST(InPlaceWalk, MatchesTheByteWriter) {
     unsigned char *end = walked.data() + n;
     Conv_WalkInPlace(walked.data(), end, code_of(walk_calls, walked.data()));
 
-    end = written.data() + n;
-    auto code = code_of(writer_calls, written.data());
-    InPlaceWriter w{written.data(), {0, 0}};
-    while (w.cursor < end) {
-      const unsigned char b = *w.cursor;
-      if (b < 0xA1) {
-        Conv_PutByte(w, b);
-        continue;
-      }
-      if (w.cursor + 1 == end && *end == 0) break;
-      const std::uint16_t c = code(w.cursor, end, b, w.cursor[1], w.history[0], w.history[1]);
-      Conv_PutByte(w, c >> 8);
-      Conv_PutByte(w, c & 0xFF);
-    }
+    qz_test_chinese::WriteByteByByte(written.data(), written.data() + n,
+                                     code_of(writer_calls, written.data()));
     ASSERT_EQ(Bytes(walked), Bytes(written)) << "round " << round;
     ASSERT_EQ(walk_calls, writer_calls) << "round " << round;
   }

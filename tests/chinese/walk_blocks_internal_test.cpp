@@ -15,6 +15,7 @@
 #include "chinese/b2g_choice.h"
 #include "chinese/b2g_table.h"
 #include "chinese/b2g_writer.h"
+#include "byte_writer_reference.h"
 #include "coding_guard.h"
 #include "qzdbcs32.h"
 
@@ -101,20 +102,8 @@ TEST(WalkBlocks, MatchTheByteWriter) {
       };
       Conv_WalkInPlace(walked.begin(), walked.end(), code_of(walk_calls, walked.begin()));
 
-      unsigned char *end = written.end();
-      auto code = code_of(writer_calls, written.begin());
-      InPlaceWriter w{written.begin(), {0, 0}};
-      while (w.cursor < end) {
-        const unsigned char b = *w.cursor;
-        if (b < 0xA1) {
-          Conv_PutByte(w, b);
-          continue;
-        }
-        if (w.cursor + 1 == end && *end == 0) break;
-        const std::uint16_t c = code(w.cursor, end, b, w.cursor[1], w.history[0], w.history[1]);
-        Conv_PutByte(w, c >> 8);
-        Conv_PutByte(w, c & 0xFF);
-      }
+      qz_test_chinese::WriteByteByByte(written.begin(), written.end(),
+                                       code_of(writer_calls, written.begin()));
       ++cases;
       ASSERT_EQ(walked.buffer, written.buffer) << "case " << cases << ", " << text.size() << " bytes";
       ASSERT_EQ(walk_calls, writer_calls) << "case " << cases;

@@ -14,7 +14,10 @@ with the input size it is meant for (max_len in fuzz/<target>.options).
 
 The targets are first timed briefly, then run shortest-first: the ones
 that need the least time to reach the goal start first, so that as many as
-possible reach it; whatever time is left goes to the rest. The table is
+possible reach it; whatever time is left goes to the rest. A target's
+executions are cut into pieces of about --piece-minutes each, so that
+a slow target runs on several cores at once (the pieces share its
+corpus) while the quick ones are done in one piece. The table is
 also written, with the commit and the date, as Markdown to
 build/fuzz/campaign/summary.md for the README.
 """
@@ -60,6 +63,7 @@ class Target:
         self.seconds = 0.0
         self.findings = []
         self.rate = 0.0
+        self.lock = threading.Lock()
 
     def seeds(self):
         d = os.path.join(ROOT, "fuzz", "corpus", self.name)
@@ -85,19 +89,23 @@ class Target:
         if not m:
             m = re.findall(r"#(\d+)\s", text)
             done = int(m[-1]) if m else 0
-        self.runs += done
-        self.seconds += elapsed
-        if rc != 0:
-            kind = re.findall(r"(ERROR: \w+Sanitizer: [\w-]+|ERROR: libFuzzer: [\w-]+|"
-                              r"runtime error: .*|SUMMARY: .*)", text)
-            self.findings.append("%s (exit %d, %s)" % (kind[0] if kind else "failure", rc, log))
+        with self.lock:
+            self.runs += done
+            # Core-seconds: pieces running side by side each count their own time.
+            self.seconds += elapsed
+            if rc != 0:
+                kind = re.findall(r"(ERROR: \w+Sanitizer: [\w-]+|ERROR: libFuzzer: [\w-]+|"
+                                  r"runtime error: .*|SUMMARY: .*)", text)
+                self.findings.append("%s (exit %d, %s)" % (kind[0] if kind else "failure", rc, log))
         return done, elapsed
 
 
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--minutes", type=float, required=True, help="wall time of the whole campaign")
-    ap.add_argument("--jobs", type=int, default=6, help="targets run at once (cores used)")
+    ap.add_argument("--jobs", type=int, default=6, help="fuzzer processes run at once (cores used)")
+    ap.add_argument("--piece-minutes", type=float, default=5,
+                    help="a target's executions are run in pieces of about this long, side by side")
     ap.add_argument("--goal", type=float, default=1e8, help="executions each target should reach")
     ap.add_argument("--probe", type=int, default=20, help="seconds of the timing run of each target")
     ap.add_argument("--targets", nargs="*", help="these targets only")
@@ -135,19 +143,27 @@ def main(argv):
         left = max(args.goal - t.runs, 0)
         return left / t.rate if t.rate > 0 else float("inf")
 
-    queue = sorted((t for t in targets if t.runs < args.goal and not t.findings), key=need)
-    say("order: " + ", ".join("%s (%.0f s)" % (t.name, need(t)) for t in queue))
+    order = sorted((t for t in targets if t.runs < args.goal and not t.findings), key=need)
+    say("order: " + ", ".join("%s (%.0f s)" % (t.name, need(t)) for t in order))
+    pieces = []
+    for t in order:
+        left = int(args.goal - t.runs)
+        size = max(int(t.rate * args.piece_minutes * 60), 1000000)
+        count = max(1, -(-left // size))
+        for i in range(count):
+            pieces.append((t, left // count + (1 if i < left % count else 0), i))
 
-    def work(t):
+    def work(piece):
+        t, runs, index = piece
         left = deadline - time.time()
-        if left < 10:
+        if left < 10 or t.findings:
             return
-        done, elapsed = t.run(int(args.goal - t.runs), left, "run.log")
-        say("%-40s %12d executions in %.0f s%s" %
+        t.run(runs, left, "run-%03d.log" % index)
+        say("%-40s %12d executions in %.0f core-s%s" %
             (t.name, t.runs, t.seconds, "; FINDING: " + t.findings[-1] if t.findings else ""))
 
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        list(pool.map(work, queue))
+        list(pool.map(work, pieces))
 
     # Corpora merged (minimised) into merged/, then made the corpus.
     def merge(t):
@@ -179,7 +195,7 @@ def main(argv):
     for t in sorted(targets, key=lambda t: t.name):
         rows.append((t.name, t.runs, t.runs / t.seconds if t.seconds else 0, t.seconds,
                      len(t.findings), t.corpus_files))
-    header = ("target", "executions", "exec/s", "seconds", "findings", "corpus")
+    header = ("target", "executions", "exec/s", "core-s", "findings", "corpus")
     print()
     print("%-40s %14s %10s %8s %8s %7s" % header)
     for r in rows:

@@ -167,8 +167,24 @@ def convert(data, from_coding, to_coding, errors="strict"):
     return _Run(from_coding, to_coding, errors, decoding=True).run(data, True)
 
 
+# The errors that the converter's own policies carry out for a whole text
+# (decoding with 'replace' writes U+FFFD, as Python does).
+_WHOLE_TEXT_POLICY = {
+    "strict": _native.POLICY_STOP,
+    "replace": _native.POLICY_REPLACE,
+    "ignore": _native.POLICY_SKIP,
+}
+
+
 def decode(data, coding, errors="strict"):
     """Decodes bytes of coding into str."""
+    policy = _WHOLE_TEXT_POLICY.get(errors)
+    if policy is not None:
+        text = _native.decode(data, coding, policy)
+        if text is not None:
+            return text
+    # A bad sequence under 'strict' (raised with its position), or another
+    # error handler.
     return _Run(coding, _UTF8, errors, decoding=True, as_text=True).run(data, True)
 
 

@@ -8,8 +8,10 @@
 #include <qzconv.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -30,33 +32,187 @@ int CodingIndex(const std::string &name) {
   return coding;
 }
 
-// The str the converter wrote as UTF-16LE units (the machine's order: the
-// module is built for little-endian machines, see the check below) into a
-// new two-byte str: kept as it is, cut to its length, when it needs two
-// bytes a character; made anew when every character fits in one byte, or
-// when surrogates must be paired.
-py::object FinishText(PyObject *out, std::size_t count) {
-  const Py_UCS2 *units = PyUnicode_2BYTE_DATA(out);
-  unsigned widest = 0, surrogate = 0;
+// Decoded text waits here as UTF-16 units until its length and widest
+// character are known; then it is copied once into a str of the narrowest
+// kind. The buffer is kept from call to call on each thread (up to
+// kKeptUnits), so that a run of large decodes does not fault in fresh
+// memory twice for each text.
+constexpr std::size_t kKeptUnits = std::size_t{8} << 20;
+
+class Units {
+ public:
+  Units() {
+    if (!shared_in_use_) {
+      shared_in_use_ = true;
+      owner_ = true;
+    }
+  }
+  Units(const Units &) = delete;
+  Units &operator=(const Units &) = delete;
+  ~Units() {
+    if (!owner_) return;
+    if (Storage().capacity > kKeptUnits) Storage() = Buffer{};
+    shared_in_use_ = false;
+  }
+
+  Py_UCS2 *data() { return Storage().units.get(); }
+  std::size_t capacity() { return Storage().capacity; }
+
+  // Room for at least n units; the first `kept` are kept.
+  void Reserve(std::size_t n, std::size_t kept) {
+    Buffer &b = Storage();
+    if (n <= b.capacity) return;
+    const std::size_t capacity = n > b.capacity * 2 ? n : b.capacity * 2;
+    std::unique_ptr<Py_UCS2[]> larger(new Py_UCS2[capacity]);
+    if (kept > 0) std::memcpy(larger.get(), b.units.get(), kept * sizeof(Py_UCS2));
+    b.units = std::move(larger);
+    b.capacity = capacity;
+  }
+
+ private:
+  struct Buffer {
+    std::unique_ptr<Py_UCS2[]> units;
+    std::size_t capacity = 0;
+  };
+  // The thread's kept buffer, or this object's own when the thread's is
+  // already taken (a decode started while another one on the same thread
+  // builds its str).
+  Buffer &Storage() { return owner_ ? shared_ : own_; }
+
+  static thread_local Buffer shared_;
+  static thread_local bool shared_in_use_;
+  bool owner_ = false;
+  Buffer own_;
+};
+
+thread_local Units::Buffer Units::shared_;
+thread_local bool Units::shared_in_use_ = false;
+
+// What a stretch of units holds: every unit or-ed together (its highest
+// bit says which kind of str the text needs) and whether any is a
+// surrogate. Sixteen-bit lanes throughout, so that the loop vectorises
+// without widening.
+// On x86-64 the scan is built for the widest vectors the machine has.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+#define QZ_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define QZ_WIDEST_VECTORS
+#endif
+
+struct Widest {
+  std::uint16_t bits = 0;
+  std::uint16_t surrogate = 0;
+  QZ_WIDEST_VECTORS void Scan(const Py_UCS2 *units, std::size_t count) {
+    std::uint16_t b = 0, s = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint16_t u = units[i];
+      b = static_cast<std::uint16_t>(b | u);
+      s = static_cast<std::uint16_t>(s | ((u & 0xF800) == 0xD800 ? 0xFFFF : 0));
+    }
+    bits = static_cast<std::uint16_t>(bits | b);
+    surrogate = static_cast<std::uint16_t>(surrogate | s);
+  }
+};
+
+// Texts shorter than this are converted without letting go of the
+// interpreter lock: for them, taking it back costs more than other
+// threads gain.
+constexpr std::size_t kUnlockedFrom = 4096;
+
+bool IsPair(const Py_UCS2 *units, std::size_t i, std::size_t count) {
+  return (units[i] & 0xFC00) == 0xD800 && i + 1 < count && (units[i + 1] & 0xFC00) == 0xDC00;
+}
+
+// Surrogate pairs among the units: each is one character of the str.
+std::size_t Pairs(const Py_UCS2 *units, std::size_t count) {
+  std::size_t pairs = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    widest |= units[i];
-    surrogate |= static_cast<unsigned>((units[i] & 0xF800) == 0xD800);
+    if (IsPair(units, i, count)) {
+      ++pairs;
+      ++i;
+    }
   }
-  PyObject *text;
-  if (surrogate) {
-    int order = -1;  // little-endian
-    text = PyUnicode_DecodeUTF16(reinterpret_cast<const char *>(units),
-                                 static_cast<Py_ssize_t>(count * 2), "surrogatepass", &order);
-    Py_DECREF(out);
-  } else if (widest < 0x100) {
-    text = PyUnicode_FromKindAndData(PyUnicode_2BYTE_KIND, units, static_cast<Py_ssize_t>(count));
-    Py_DECREF(out);
-  } else {
-    text = out;
-    if (PyUnicode_Resize(&text, static_cast<Py_ssize_t>(count)) != 0) text = nullptr;
-  }
+  return pairs;
+}
+
+// The str of the UTF-16 units (a high and a low surrogate make one
+// character; a surrogate alone stays as it is), in the narrowest kind
+// that holds its widest character. Made while the caller holds the
+// interpreter lock; a long text is copied without it.
+py::object MakeText(const Py_UCS2 *units, std::size_t count, const Widest &widest, std::size_t pairs) {
+  const Py_UCS4 maxchar = pairs > 0 ? 0x10FFFF : widest.bits;
+  PyObject *text = PyUnicode_New(static_cast<Py_ssize_t>(count - pairs), maxchar);
   if (text == nullptr) throw py::error_already_set();
+  {
+    std::optional<py::gil_scoped_release> unlocked;
+    if (count >= kUnlockedFrom) unlocked.emplace();
+    switch (PyUnicode_KIND(text)) {
+      case PyUnicode_1BYTE_KIND: {
+        Py_UCS1 *narrow = PyUnicode_1BYTE_DATA(text);
+        for (std::size_t i = 0; i < count; ++i) narrow[i] = static_cast<Py_UCS1>(units[i]);
+        break;
+      }
+      case PyUnicode_2BYTE_KIND:
+        std::memcpy(PyUnicode_2BYTE_DATA(text), units, count * sizeof(Py_UCS2));
+        break;
+      default: {
+        Py_UCS4 *wide = PyUnicode_4BYTE_DATA(text);
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+          const Py_UCS4 u = units[i];
+          if (IsPair(units, i, count)) {
+            wide[k++] = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+            ++i;
+          } else {
+            wide[k++] = u;
+          }
+        }
+        break;
+      }
+    }
+  }
   return py::reinterpret_steal<py::object>(text);
+}
+
+struct Decoded {
+  int result;
+  std::size_t taken;  // bytes of input
+  std::size_t count;  // units written
+  Widest widest;
+  std::size_t pairs;  // surrogate pairs among them
+};
+
+// Decoding to str: the input goes through the converter a block at a time
+// into UTF-16 units, each block's units scanned for the widest character
+// while they are still in the cache, all without the interpreter lock.
+Decoded DecodeUnits(qz_converter *converter, const unsigned char *in, std::size_t size, bool final,
+                    Units &units) {
+  constexpr std::size_t kBlock = 16 * 1024;
+  Decoded d{QZ_OK, 0, 0, {}, 0};
+  std::optional<py::gil_scoped_release> unlocked;
+  if (size >= kUnlockedFrom) unlocked.emplace();
+  // One unit a byte is enough for every coding's real text; the loop makes
+  // more room when a block could need it.
+  units.Reserve(size + 64, 0);
+  for (;;) {
+    const std::size_t block = size - d.taken < kBlock ? size - d.taken : kBlock;
+    const bool last = d.taken + block == size;
+    const std::size_t need = qz_max_output(converter, block) / 2 + 1;
+    if (units.capacity() - d.count < need) units.Reserve(d.count + need, d.count);
+    std::size_t used = 0, made = 0;
+    d.result = qz_convert(converter, in + d.taken, block, &used, units.data() + d.count,
+                          (units.capacity() - d.count) * sizeof(Py_UCS2), &made, final && last ? 1 : 0);
+    d.widest.Scan(units.data() + d.count, made / 2);
+    d.taken += used;
+    d.count += made / 2;
+    if (d.result == QZ_OUTPUT_FULL) {
+      units.Reserve(units.capacity() * 2, d.count);
+      continue;
+    }
+    if (d.result != QZ_OK || last) break;
+  }
+  if (d.widest.surrogate) d.pairs = Pairs(units.data(), d.count);
+  return d;
 }
 
 // Where a converter stopped: offset of the bad sequence in the bytes given
@@ -118,20 +274,17 @@ class Stream {
  private:
   std::tuple<py::object, std::size_t, py::object> Convert(const unsigned char *in, std::size_t size,
                                                           bool final, bool as_text) {
-    const bool text = as_text && to_ == QZ_UTF16LE;
+    if (as_text && to_ == QZ_UTF16LE) return ConvertToText(in, size, final);
     std::size_t taken = 0, written = 0;
     int result = QZ_OK;
-    qz_issue issue{};
-    bool stopped = false;
-    // The converter writes straight into the object handed back: a str of
-    // two-byte characters, or bytes, of a size that suffices for one call,
-    // cut to the length written. Grown only if the converter asks for more.
+    // The converter writes straight into the bytes handed back, of a size
+    // that suffices for one call, cut to the length written. Grown only if
+    // the converter asks for more.
     std::size_t room = qz_max_output(converter_, size) + 16;
-    room += room & 1;
-    PyObject *out = NewOutput(text, room);
+    PyObject *out = NewBytes(room);
     const uint64_t start = Offset();
     for (;;) {
-      char *data = OutputData(text, out);
+      char *data = PyBytes_AS_STRING(out);
       {
         py::gil_scoped_release unlocked;
         std::size_t used = 0, made = 0;
@@ -142,39 +295,45 @@ class Stream {
       }
       if (result != QZ_OUTPUT_FULL) break;
       const std::size_t larger_room = room * 2 + 64;
-      PyObject *larger = NewOutput(text, larger_room);
-      std::memcpy(OutputData(text, larger), data, written);
+      PyObject *larger = NewBytes(larger_room);
+      std::memcpy(PyBytes_AS_STRING(larger), data, written);
       Py_DECREF(out);
       out = larger;
       room = larger_room;
-    }
-    if (result == QZ_STOPPED && qz_last_issue(converter_, &issue)) {
-      stopped = true;
-      issue.offset -= start;
     }
     if (result < 0) {
       Py_DECREF(out);
       throw std::runtime_error(qz_strerror(result));
     }
-    py::object where = py::none();
-    if (stopped) {
-      const std::size_t kept = issue.length < sizeof issue.bytes ? issue.length : sizeof issue.bytes;
-      where = py::cast(Stop(static_cast<long long>(issue.offset), issue.length, issue.kind,
-                            issue.code_point,
-                            py::bytes(reinterpret_cast<const char *>(issue.bytes), kept)));
-    }
-    py::object output = text ? FinishText(out, written / 2) : FinishBytes(out, written);
-    return {output, taken, where};
+    py::object where = Where(result, start);
+    return {FinishBytes(out, written), taken, where};
   }
 
-  static PyObject *NewOutput(bool text, std::size_t room) {
-    PyObject *out = text ? PyUnicode_New(static_cast<Py_ssize_t>(room / 2), 0xFFFF)
-                         : PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(room));
+  // To str, through the UTF-16 units of DecodeUnits.
+  std::tuple<py::object, std::size_t, py::object> ConvertToText(const unsigned char *in,
+                                                                std::size_t size, bool final) {
+    const uint64_t start = Offset();
+    Units units;
+    Decoded decoded = DecodeUnits(converter_, in, size, final, units);
+    if (decoded.result < 0) throw std::runtime_error(qz_strerror(decoded.result));
+    py::object where = Where(decoded.result, start);
+    return {MakeText(units.data(), decoded.count, decoded.widest, decoded.pairs), decoded.taken, where};
+  }
+
+  // Where the converter stopped at a bad sequence, or None.
+  py::object Where(int result, uint64_t start) const {
+    qz_issue issue{};
+    if (result != QZ_STOPPED || !qz_last_issue(converter_, &issue)) return py::none();
+    issue.offset -= start;
+    const std::size_t kept = issue.length < sizeof issue.bytes ? issue.length : sizeof issue.bytes;
+    return py::cast(Stop(static_cast<long long>(issue.offset), issue.length, issue.kind, issue.code_point,
+                         py::bytes(reinterpret_cast<const char *>(issue.bytes), kept)));
+  }
+
+  static PyObject *NewBytes(std::size_t room) {
+    PyObject *out = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(room));
     if (out == nullptr) throw py::error_already_set();
     return out;
-  }
-  static char *OutputData(bool text, PyObject *out) {
-    return text ? reinterpret_cast<char *>(PyUnicode_2BYTE_DATA(out)) : PyBytes_AS_STRING(out);
   }
   static py::object FinishBytes(PyObject *out, std::size_t written) {
     if (_PyBytes_Resize(&out, static_cast<Py_ssize_t>(written)) != 0) throw py::error_already_set();
@@ -224,6 +383,81 @@ class Stream {
   int from_, to_, policy_;
   qz_converter *converter_ = nullptr;
 };
+
+// Converters for whole texts to UTF-16LE, kept on each thread for the
+// next text of the same coding and policy (opening one costs more than
+// decoding a short text). One that is busy (a decode begun while another
+// on the same thread builds its str) is not shared: a new one is opened.
+class TextConverter {
+ public:
+  TextConverter(int coding, int policy) {
+    if (coding < static_cast<int>(kCodings) && policy >= 0 && policy < static_cast<int>(kPolicies)) {
+      Slot &slot = slots_[coding][policy];
+      if (!slot.busy) {
+        if (slot.converter == nullptr) slot.converter = Open(coding, policy);
+        else qz_reset(slot.converter);
+        slot.busy = true;
+        slot_ = &slot;
+        converter_ = slot.converter;
+        return;
+      }
+    }
+    converter_ = Open(coding, policy);
+  }
+  TextConverter(const TextConverter &) = delete;
+  TextConverter &operator=(const TextConverter &) = delete;
+  ~TextConverter() {
+    if (slot_ != nullptr) slot_->busy = false;
+    else qz_close(converter_);
+  }
+  qz_converter *get() const { return converter_; }
+
+ private:
+  static constexpr std::size_t kCodings = 64, kPolicies = 3;
+  struct Slot {
+    qz_converter *converter = nullptr;
+    bool busy = false;
+  };
+  struct Slots {
+    Slot slot[kCodings][kPolicies];
+    Slot *operator[](int coding) { return slot[coding]; }
+    ~Slots() {
+      for (auto &row : slot)
+        for (Slot &one : row) qz_close(one.converter);
+    }
+  };
+  static qz_converter *Open(int coding, int policy) {
+    qz_options options;
+    qz_options_init(&options);
+    options.policy = policy;
+    qz_error error{};
+    qz_converter *converter = qz_open_index(coding, QZ_UTF16LE, &options, &error);
+    if (converter == nullptr) {
+      if (error.result == QZ_ERR_CODING) ThrowLookup(error.message);
+      throw std::runtime_error(error.message);
+    }
+    return converter;
+  }
+  static thread_local Slots slots_;
+  Slot *slot_ = nullptr;
+  qz_converter *converter_ = nullptr;
+};
+
+thread_local TextConverter::Slots TextConverter::slots_;
+
+// A whole text decoded into a str; None when the policy is to stop and the
+// converter met a bad sequence (the caller then goes the way that reports
+// it).
+py::object Decode(py::buffer data, const std::string &coding, int policy) {
+  py::buffer_info info = data.request();
+  TextConverter converter(CodingIndex(coding), policy);
+  Units units;
+  Decoded decoded = DecodeUnits(converter.get(), static_cast<const unsigned char *>(info.ptr),
+                                static_cast<std::size_t>(info.size * info.itemsize), true, units);
+  if (decoded.result == QZ_STOPPED) return py::none();
+  if (decoded.result < 0) throw std::runtime_error(qz_strerror(decoded.result));
+  return MakeText(units.data(), decoded.count, decoded.widest, decoded.pairs);
+}
 
 std::vector<std::string> Codings() {
   std::vector<std::string> names;
@@ -276,6 +510,9 @@ PYBIND11_MODULE(_native, m) {
   m.def("aliases", &Aliases, py::arg("name"), "Aliases of a coding.");
   m.def("canonical", [](const std::string &name) { return std::string(qz_coding_name(CodingIndex(name))); },
         py::arg("name"), "The coding's own name for a name or alias; LookupError if unknown.");
+  m.def("decode", &Decode, py::arg("data"), py::arg("coding"), py::arg("policy"),
+        "A whole text decoded into a str; None when policy is POLICY_STOP and a bad\n"
+        "sequence was met.");
   m.def("detect", &Detect, py::arg("data"), "Ranked (name, confidence) guesses, best first.");
   py::class_<Stream>(m, "Stream", "One converter, fed chunk by chunk.")
       .def(py::init<const std::string &, const std::string &, int>(), py::arg("from_coding"),

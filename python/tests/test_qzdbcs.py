@@ -90,6 +90,61 @@ def test_every_two_byte_character_round_trips(name, codec):
     assert qzdbcs.encode(text, name) == raw
 
 
+# Python's str keeps each text in the narrowest of three kinds, and two
+# strs of different kinds never compare equal: equality with Python's own
+# decoding also checks the kind.
+KIND_CASES = [
+    ("GBK", "gbk", "plain ASCII\n" * 3),
+    ("GB2312", "gb2312", "¤§¨é and ASCII"),        # Latin-1: one byte a character
+    ("GB2312", "gb2312", "中文 and é"),
+    ("GB18030", "gb18030", "\U00020000 四字节 \U0010FFFF x"),  # beyond the BMP
+    ("BIG5-HKSCS", "big5hkscs", "\U00020021\u00ca\u0304 香港"),
+    ("GBK", "gbk", ""),
+]
+
+
+@pytest.mark.parametrize("name,codec,text", KIND_CASES)
+@pytest.mark.parametrize("repeat", [1, 5000])  # short, and past several blocks
+def test_whole_texts_decode_into_the_kind_python_makes(name, codec, text, repeat):
+    data = text.encode(codec) * repeat
+    expected = data.decode(codec)
+    for given in (data, bytearray(data), memoryview(data)):
+        assert qzdbcs.decode(given, name) == expected
+    decoder = qzdbcs.Decoder(name)
+    assert decoder.decode(data, final=True) == expected
+
+
+@pytest.mark.parametrize("name,codec", [("GBK", "gbk"), ("SHIFT_JIS", "shift_jis"),
+                                        ("EUC-JP", "euc_jp"), ("HZ", "hz"),
+                                        ("ISO-2022-JP", "iso2022_jp")])
+def test_characters_across_the_converters_blocks(name, codec):
+    # Whole texts go through the converter in blocks; a character (or an
+    # escape) cut by a block's end is completed from the next block.
+    text = "日本語の文章、中文。" * 3
+    for shift in range(4):
+        padded = "x" * (16 * 1024 - shift) + text
+        padded = "".join(c for c in padded if _encodes(c, codec)) * 3
+        data = padded.encode(codec)
+        assert qzdbcs.decode(data, name) == data.decode(codec), shift
+
+
+@pytest.mark.parametrize("at", [16 * 1024 - 1, 16 * 1024, 40_001])
+def test_bad_bytes_far_into_a_text(at):
+    data = b"a" * at + b"\xd6\x7f" + "中文".encode("gbk") * 10_000
+    with pytest.raises(UnicodeDecodeError) as caught:
+        qzdbcs.decode(data, "GBK")
+    assert (caught.value.start, caught.value.end) == (at, at + 1)
+    replaced = qzdbcs.decode(data, "GBK", "replace")
+    assert replaced == "a" * at + "\ufffd\x7f" + "中文" * 10_000
+    assert qzdbcs.decode(data, "GBK", "ignore") == replaced.replace("\ufffd", "")
+    # Fed a byte at a time around the bad one, the same text.
+    decoder = qzdbcs.Decoder("GBK", "replace")
+    pieces = [decoder.decode(data[:at - 2])]
+    pieces += [decoder.decode(data[i:i + 1]) for i in range(at - 2, at + 4)]
+    pieces.append(decoder.decode(data[at + 4:], final=True))
+    assert "".join(pieces) == replaced
+
+
 # ---- errors ------------------------------------------------------------
 
 ERROR_CASES = [

@@ -5,8 +5,11 @@ library through ctypes), on real text from Debian's man pages.
 
     PYTHONPATH=build/native/python /usr/bin/python3 bench/bench_python.py
 
-Prints one row per job: MB/s of each and the ratio. Medians of several
-runs, interleaved."""
+Prints one row per job: MB/s of each and the ratio. Each round runs ours
+and Python's once, one after the other, so that both see the same load;
+the figures are the medians of the rounds (--repeat). --jobs picks some
+of decode, encode, detect."""
+import argparse
 import ctypes
 import ctypes.util
 import os
@@ -27,13 +30,15 @@ CODINGS = [
 ]
 
 
-def best_of(function, repeat=7):
-    times = []
+def medians(functions, repeat):
+    """Median seconds of each function over `repeat` interleaved rounds."""
+    times = [[] for _ in functions]
     for _ in range(repeat):
-        start = time.perf_counter()
-        function()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        for function, kept in zip(functions, times):
+            start = time.perf_counter()
+            function()
+            kept.append(time.perf_counter() - start)
+    return [statistics.median(t) for t in times]
 
 
 def uchardet_detector():
@@ -59,6 +64,11 @@ def uchardet_detector():
 
 
 def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--repeat", type=int, default=11, help="rounds (default 11)")
+    parser.add_argument("--jobs", default="decode,encode,detect", help="comma-separated jobs")
+    args = parser.parse_args()
+    jobs = set(args.jobs.split(","))
     print(f"machine: {os.cpu_count()} cores, load {os.getloadavg()[0]:.1f}; python {sys.version.split()[0]}")
     print(f"{'job':28} {'qzdbcs MB/s':>12} {'python MB/s':>12} {'ratio':>7}")
     for name, codec, language in CODINGS:
@@ -67,12 +77,16 @@ def main():
         data = encodable_lines(pages(language, 3_000_000), codec).encode(codec)
         text = data.decode(codec)
         mb = len(data) / 1e6
-        ours = best_of(lambda: qzdbcs.decode(data, name))
-        theirs = best_of(lambda: data.decode(codec))
-        print(f"{'decode ' + name:28} {mb / ours:12.0f} {mb / theirs:12.0f} {theirs / ours:7.1f}")
-        ours = best_of(lambda: qzdbcs.encode(text, name))
-        theirs = best_of(lambda: text.encode(codec))
-        print(f"{'encode ' + name:28} {mb / ours:12.0f} {mb / theirs:12.0f} {theirs / ours:7.1f}")
+        if "decode" in jobs:
+            ours, theirs = medians([lambda: qzdbcs.decode(data, name), lambda: data.decode(codec)],
+                                   args.repeat)
+            print(f"{'decode ' + name:28} {mb / ours:12.0f} {mb / theirs:12.0f} {theirs / ours:7.1f}")
+        if "encode" in jobs:
+            ours, theirs = medians([lambda: qzdbcs.encode(text, name), lambda: text.encode(codec)],
+                                   args.repeat)
+            print(f"{'encode ' + name:28} {mb / ours:12.0f} {mb / theirs:12.0f} {theirs / ours:7.1f}")
+    if "detect" not in jobs:
+        return
 
     try:
         import charset_normalizer
@@ -82,13 +96,16 @@ def main():
     samples = [encodable_lines(pages(lang, 200_000), codec).encode(codec)
                for _, codec, lang in CODINGS if codec not in ("hz", "iso2022_jp")]
     total = sum(len(s) for s in samples) / 1e6
-    ours = best_of(lambda: [qzdbcs.detect(s) for s in samples], 3)
+    peers = [lambda: [qzdbcs.detect(s) for s in samples]]
+    if uchardet:
+        peers.append(lambda: [uchardet(s) for s in samples])
+    times = medians(peers, 3)
+    ours = times[0]
     print(f"{'detect (qzdbcs)':28} {total / ours:12.1f}")
     if uchardet:
-        t = best_of(lambda: [uchardet(s) for s in samples], 3)
-        print(f"{'detect (uchardet)':28} {total / t:12.1f} {'':12} {t / ours:7.1f}")
+        print(f"{'detect (uchardet)':28} {total / times[1]:12.1f} {'':12} {times[1] / ours:7.1f}")
     if charset_normalizer:
-        t = best_of(lambda: [charset_normalizer.from_bytes(s).best() for s in samples], 1)
+        t = medians([lambda: [charset_normalizer.from_bytes(s).best() for s in samples]], 1)[0]
         print(f"{'detect (charset-normalizer)':28} {total / t:12.1f} {'':12} {t / ours:7.1f}")
 
 

@@ -176,11 +176,25 @@ _WHOLE_TEXT_POLICY = {
 }
 
 
+# Coding names as callers spell them -> the library's index (a name is
+# looked up once).
+_indexes = {}
+
+
+def _coding_index(coding):
+    index = _indexes.get(coding)
+    if index is None:
+        index = _native.coding_index(coding)
+        if len(_indexes) < 1024:
+            _indexes[coding] = index
+    return index
+
+
 def decode(data, coding, errors="strict"):
     """Decodes bytes of coding into str."""
     policy = _WHOLE_TEXT_POLICY.get(errors)
     if policy is not None:
-        text = _native.decode(data, coding, policy)
+        text = _native.decode(data, _coding_index(coding), policy)
         if text is not None:
             return text
     # A bad sequence under 'strict' (raised with its position), or another

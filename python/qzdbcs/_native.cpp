@@ -391,7 +391,9 @@ class Stream {
 class TextConverter {
  public:
   TextConverter(int coding, int policy) {
-    if (coding < static_cast<int>(kCodings) && policy >= 0 && policy < static_cast<int>(kPolicies)) {
+    const bool kept = coding >= 0 && coding < static_cast<int>(kCodings) && policy >= 0 &&
+                      policy < static_cast<int>(kPolicies);
+    if (kept) {
       Slot &slot = slots_[coding][policy];
       if (!slot.busy) {
         if (slot.converter == nullptr) slot.converter = Open(coding, policy);
@@ -445,15 +447,30 @@ class TextConverter {
 
 thread_local TextConverter::Slots TextConverter::slots_;
 
+// The bytes of a buffer object, held while the object lives.
+class Bytes {
+ public:
+  explicit Bytes(py::handle object) {
+    if (PyObject_GetBuffer(object.ptr(), &view_, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+  }
+  Bytes(const Bytes &) = delete;
+  Bytes &operator=(const Bytes &) = delete;
+  ~Bytes() { PyBuffer_Release(&view_); }
+  const unsigned char *data() const { return static_cast<const unsigned char *>(view_.buf); }
+  std::size_t size() const { return static_cast<std::size_t>(view_.len); }
+
+ private:
+  Py_buffer view_;
+};
+
 // A whole text decoded into a str; None when the policy is to stop and the
 // converter met a bad sequence (the caller then goes the way that reports
-// it).
-py::object Decode(py::buffer data, const std::string &coding, int policy) {
-  py::buffer_info info = data.request();
-  TextConverter converter(CodingIndex(coding), policy);
+// it). The coding by its index (coding_index).
+py::object Decode(py::handle data, int coding, int policy) {
+  Bytes bytes(data);
+  TextConverter converter(coding, policy);
   Units units;
-  Decoded decoded = DecodeUnits(converter.get(), static_cast<const unsigned char *>(info.ptr),
-                                static_cast<std::size_t>(info.size * info.itemsize), true, units);
+  Decoded decoded = DecodeUnits(converter.get(), bytes.data(), bytes.size(), true, units);
   if (decoded.result == QZ_STOPPED) return py::none();
   if (decoded.result < 0) throw std::runtime_error(qz_strerror(decoded.result));
   return MakeText(units.data(), decoded.count, decoded.widest, decoded.pairs);
@@ -510,6 +527,8 @@ PYBIND11_MODULE(_native, m) {
   m.def("aliases", &Aliases, py::arg("name"), "Aliases of a coding.");
   m.def("canonical", [](const std::string &name) { return std::string(qz_coding_name(CodingIndex(name))); },
         py::arg("name"), "The coding's own name for a name or alias; LookupError if unknown.");
+  m.def("coding_index", &CodingIndex, py::arg("name"),
+        "The coding's index for a name or alias; LookupError if unknown.");
   m.def("decode", &Decode, py::arg("data"), py::arg("coding"), py::arg("policy"),
         "A whole text decoded into a str; None when policy is POLICY_STOP and a bad\n"
         "sequence was met.");

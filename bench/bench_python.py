@@ -8,7 +8,8 @@ library through ctypes), on real text from Debian's man pages.
 Prints one row per job: MB/s of each and the ratio. Each round runs ours
 and Python's once, one after the other, so that both see the same load;
 the figures are the medians of the rounds (--repeat). --jobs picks some
-of decode, encode, detect."""
+of decode, pieces (decoding the same text cut at line ends into pieces of
+about 1 KB and 64 KB, each decoded by itself), encode, detect."""
 import argparse
 import ctypes
 import ctypes.util
@@ -63,10 +64,24 @@ def uchardet_detector():
     return detect
 
 
+def cut_at_lines(text, codec, size):
+    """The text in pieces of whole lines, each about size bytes in codec."""
+    pieces, lines, length = [], [], 0
+    for line in text.splitlines(keepends=True):
+        lines.append(line)
+        length += len(line.encode(codec))
+        if length >= size:
+            pieces.append("".join(lines))
+            lines, length = [], 0
+    if lines:
+        pieces.append("".join(lines))
+    return pieces
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--repeat", type=int, default=11, help="rounds (default 11)")
-    parser.add_argument("--jobs", default="decode,encode,detect", help="comma-separated jobs")
+    parser.add_argument("--jobs", default="decode,pieces,encode,detect", help="comma-separated jobs")
     args = parser.parse_args()
     jobs = set(args.jobs.split(","))
     print(f"machine: {os.cpu_count()} cores, load {os.getloadavg()[0]:.1f}; python {sys.version.split()[0]}")
@@ -81,6 +96,14 @@ def main():
             ours, theirs = medians([lambda: qzdbcs.decode(data, name), lambda: data.decode(codec)],
                                    args.repeat)
             print(f"{'decode ' + name:28} {mb / ours:12.0f} {mb / theirs:12.0f} {theirs / ours:7.1f}")
+        if "pieces" in jobs:
+            for size in (1024, 65536):
+                pieces = [p.encode(codec) for p in cut_at_lines(text, codec, size)]
+                piece_mb = sum(len(p) for p in pieces) / 1e6
+                ours, theirs = medians([lambda: [qzdbcs.decode(p, name) for p in pieces],
+                                        lambda: [p.decode(codec) for p in pieces]], args.repeat)
+                job = f"decode {name} {size // 1024} KB"
+                print(f"{job:28} {piece_mb / ours:12.0f} {piece_mb / theirs:12.0f} {theirs / ours:7.1f}")
         if "encode" in jobs:
             ours, theirs = medians([lambda: qzdbcs.encode(text, name), lambda: text.encode(codec)],
                                    args.repeat)

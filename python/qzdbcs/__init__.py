@@ -11,7 +11,8 @@ Errors follow Python's codecs: 'strict' raises UnicodeDecodeError or
 UnicodeEncodeError with .start/.end at the bad bytes or characters;
 'replace', 'ignore' and every handler registered with
 codecs.register_error work as they do for Python's own codecs. The
-interpreter lock is released while a conversion runs.
+interpreter lock is released while a conversion runs (but for texts of a
+few kilobytes or less).
 """
 
 import codecs as _codecs

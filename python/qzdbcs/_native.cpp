@@ -191,13 +191,15 @@ Decoded DecodeUnits(qz_converter *converter, const unsigned char *in, std::size_
   Decoded d{QZ_OK, 0, 0, {}, 0};
   std::optional<py::gil_scoped_release> unlocked;
   if (size >= kUnlockedFrom) unlocked.emplace();
-  // One unit a byte is enough for every coding's real text; the loop makes
-  // more room when a block could need it.
-  units.Reserve(size + 64, 0);
+  // Room for a block's worst case beyond one unit a byte, which is enough
+  // for every coding's real text; the loop makes more room when a block
+  // could need it.
+  const auto room_for = [converter](std::size_t block) { return qz_max_output(converter, block) / 2 + 1; };
+  units.Reserve(size + room_for(kBlock), 0);
   for (;;) {
     const std::size_t block = size - d.taken < kBlock ? size - d.taken : kBlock;
     const bool last = d.taken + block == size;
-    const std::size_t need = qz_max_output(converter, block) / 2 + 1;
+    const std::size_t need = room_for(block);
     if (units.capacity() - d.count < need) units.Reserve(d.count + need, d.count);
     std::size_t used = 0, made = 0;
     d.result = qz_convert(converter, in + d.taken, block, &used, units.data() + d.count,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,34 @@ class OutputFile {
   bool Open(const std::string &path, std::string &error);
   bool Write(const void *data, std::size_t size, std::string &error);
   bool Commit(std::string &error);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// A regular file read through read-only mappings of a window at a time,
+// from the stream's current position on: its bytes are converted where
+// they lie instead of being copied into a buffer first. If the file is
+// cut short while it is mapped, the tool says so on standard error,
+// removes a pending temporary (see OutputFile) and exits with status 2.
+class MappedInput {
+ public:
+  MappedInput();
+  ~MappedInput();
+  MappedInput(const MappedInput &) = delete;
+  MappedInput &operator=(const MappedInput &) = delete;
+
+  // Takes file (from its current position; the stream is not read
+  // afterwards). False when it is no regular file or the system cannot
+  // map it: then it is to be read as a stream.
+  bool Open(std::FILE *file, const std::string &name);
+  // Maps the next window of at most window bytes (the previous one is
+  // unmapped): data and size, size 0 at the end. False with a message
+  // when the window cannot be mapped.
+  bool Next(std::size_t window, const unsigned char **data, std::size_t *size, std::string &error);
+  // Whether bytes are left after the current window.
+  bool More() const;
 
  private:
   struct State;

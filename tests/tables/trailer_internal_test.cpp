@@ -4,6 +4,7 @@
 // the file.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,28 @@ TEST(TableTrailer, Crc32CheckValue) {
   EXPECT_EQ(qz::tables::Crc32(text, 9), 0xCBF43926u);
   EXPECT_EQ(qz::tables::Crc32(text + 4, 5, qz::tables::Crc32(text, 4)), 0xCBF43926u);
   EXPECT_EQ(qz::tables::Crc32(text, 0), 0u);
+  const unsigned char fox[] = "The quick brown fox jumps over the lazy dog";  // zlib.crc32's value
+  EXPECT_EQ(qz::tables::Crc32(fox, sizeof fox - 1), 0x414FA339u);
+}
+
+TEST(TableTrailer, Crc32OfEveryLengthAndAlignmentIsTheBitwiseOne) {
+  // Eight bytes a step must give what the polynomial gives bit by bit, on
+  // every length around the step and at every alignment.
+  auto bitwise = [](const unsigned char *p, std::size_t n) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+      c ^= p[i];
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+  };
+  std::vector<unsigned char> bytes(4096 + 8);
+  std::uint32_t x = 12345;
+  for (auto &b : bytes) b = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 24);
+  for (std::size_t offset = 0; offset < 8; ++offset)
+    for (std::size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 1000, 4096})
+      EXPECT_EQ(qz::tables::Crc32(bytes.data() + offset, n), bitwise(bytes.data() + offset, n))
+          << "offset " << offset << ", length " << n;
 }
 
 TEST(TableTrailer, CommittedTablesCarryAGoodTrailerAfterTheirLayout) {

@@ -247,5 +247,24 @@ class OutputFiles(ToolCase):
         self.interrupt(signal.SIGKILL, named=False)
 
 
+    @POSIX_ONLY
+    def test_input_cut_short_while_read(self):
+        # A regular file is read where it lies: cut short while the tool is
+        # held up writing to a pipe, the rest of it is gone. The tool says
+        # so and exits 2 rather than die of the missing pages.
+        src = self.write("in.gb", GB * 400000)
+        p = subprocess.Popen(command("convert", "--from", "gb", "--to", "utf-8", src),
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        first = p.stdout.read(1)
+        os.truncate(src, 0)
+        rest = p.stdout.read()
+        err = p.stderr.read().decode("utf-8", "replace")
+        p.wait(60)
+        self.assertEqual(first, UTF8[:1])
+        self.assertLess(len(first + rest), len(UTF8) * 400000)
+        self.assertEqual(p.returncode, 2, err)
+        self.assertIn("in.gb: the file was cut short while it was read", err)
+
+
 if __name__ == "__main__":
     tooltest.main()

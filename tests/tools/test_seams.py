@@ -3,6 +3,7 @@ whatever its read size (QZDBCS_READ_SIZE: 1, 2, 3 and 7 bytes, and 64 KiB
 with the seam at every offset of the characters around it), on real text
 with half-width kana, GBK extension characters and 7-bit escapes."""
 import functools
+import re
 
 import realtext
 import tooltest
@@ -113,6 +114,38 @@ class Seams(ToolCase):
                 shifts = shifts[1:2]
             # Against reads of a prime size, whose seams fall elsewhere.
             self.check(name, args, big, [(SEAM, s) for s in shifts], reference_size=4093)
+
+    def test_issue_locations_whatever_the_reads(self):
+        # A file is converted where it lies and its lines counted only where
+        # an issue asks; standard input is read in chunks and counted as it
+        # goes. Both locate the same bad bytes at the same lines and columns,
+        # whatever the read size, the last one (cut at the end) included.
+        lines = [("行%d " % i).encode("gbk") * (i % 5) + b"\xff" + "字".encode("gbk") * i + b"\n"
+                 for i in range(12)]
+        data = b"".join(lines) + b"end \x81"
+        want, offset = [], 0
+        for i, line in enumerate(lines[:10]):
+            want.append("%d:%d: byte offset %d" % (i + 1, line.index(b"\xff") + 1, offset + line.index(b"\xff")))
+            offset += len(line)
+        path = self.write("bad.txt", data)
+        args = ["convert", "-f", "GBK", "-t", "UTF-8"]
+        for show, expected in ((10, want), (13, want + ["11:%d: byte offset %d" % (
+                lines[10].index(b"\xff") + 1, offset + lines[10].index(b"\xff")),
+                "12:%d: byte offset %d" % (lines[11].index(b"\xff") + 1,
+                                           offset + len(lines[10]) + lines[11].index(b"\xff")),
+                "13:5: byte offset %d" % (len(data) - 1)])):
+            for size in (None, 1, 7, 4093):
+                env = {"QZDBCS_READ_SIZE": str(size)} if size else None
+                for source in ("file", "stdin"):
+                    with self.subTest(show=show, read_size=size, source=source):
+                        if source == "file":
+                            status, out, err = run(*args, "--show", show, path, env=env)
+                        else:
+                            status, out, err = run(*args, "--show", show, stdin=data, env=env)
+                        self.assertEqual(status, 0, err)
+                        got = re.findall(r":(\d+:\d+: byte offset \d+):", err)
+                        self.assertEqual(got, expected)
+                        self.assertIn("13 sequences replaced", err)
 
     def test_euc_jp_kana_at_the_seam(self):
         # Once, EUC-JP output depended on where the chunks fell: the same

@@ -109,7 +109,9 @@ class IssueReport {
 
   // "FILE:LINE:COLUMN: byte offset N: what" for an issue.
   std::string Describe(const qz_issue &issue) {
-    if (Locating() || issue.offset < counted_) CountLines(issue.offset);
+    // Lines are known up to where counting stopped: on from there only
+    // while nothing before the current chunk was left uncounted.
+    if (counted_ >= base_) CountLines(issue.offset);
     std::uint64_t column = issue.offset >= line_start_ ? issue.offset - line_start_ : 0;
     if (IsUtf16(from_)) column /= 2;
     char where[96];
@@ -221,6 +223,52 @@ bool LibraryWidensKana() {
 }
 
 constexpr std::size_t kReadSize = 256 * 1024;
+// A regular file is converted where it lies, mapped a window at a time
+// (read-size seams under QZDBCS_READ_SIZE), and fed in slices so that
+// --progress moves.
+constexpr std::size_t kWindowSize = std::size_t{64} << 20;
+constexpr std::size_t kSliceSize = std::size_t{4} << 20;
+// The least output room a call of the converter is given.
+constexpr std::size_t kLeastRoom = 1024;
+
+// Feeds one input's bytes through the converter onto the output, noting
+// its bad sequences in the report.
+class Feeder {
+ public:
+  Feeder(qz_converter *conv, const std::string &name, IssueReport &report, OutputFile &out)
+      : conv_(conv), name_(name), report_(report), out_(out) {}
+
+  // Converts [data, data + size) (final: the input ends after it). False
+  // when --strict stopped at a bad sequence (told on standard error).
+  bool Feed(const unsigned char *data, std::size_t size, bool final) {
+    std::size_t pos = 0, least = kLeastRoom;
+    int result;
+    do {
+      std::size_t room = 0, used = 0, wrote = 0;
+      unsigned char *dst = out_.Room(least, &room);
+      result = qz_convert(conv_, data + pos, size - pos, &used, dst, room, &wrote, final ? 1 : 0);
+      pos += used;
+      out_.Wrote(wrote);
+      if (result == QZ_STOPPED) {
+        qz_issue issue{};
+        qz_last_issue(conv_, &issue);
+        out_.Flush();  // the text before it, then the message
+        std::fprintf(stderr, "qzdbcs: %s\n", report_.Describe(issue).c_str());
+        return false;
+      }
+      if (result < 0) throw ToolError(name_ + ": " + qz_strerror(result));
+      // Full before it wrote anything: the next call gets an empty block.
+      least = result == QZ_OUTPUT_FULL && wrote == 0 ? room + 1 : kLeastRoom;
+    } while (result == QZ_OUTPUT_FULL || pos < size);
+    return true;
+  }
+
+ private:
+  qz_converter *conv_;
+  const std::string &name_;
+  IssueReport &report_;
+  OutputFile &out_;
+};
 
 // Converts one input onto out. Returns kExitInvalidInput when --strict
 // stopped at a bad sequence.
@@ -228,43 +276,52 @@ constexpr std::size_t kReadSize = 256 * 1024;
 int ConvertOne(qz_converter *conv, InputFile &in, const std::vector<unsigned char> &head,
                const ConvertOptions &opt, IssueReport &report, OutputFile &out) {
   Progress progress(opt.progress, in);
-  std::size_t head_used = 0;
-  auto read = [&](unsigned char *buffer, std::size_t size) {
-    if (head_used == head.size()) return in.Read(buffer, size);
-    const std::size_t n = std::min(size, head.size() - head_used);
-    std::memcpy(buffer, head.data() + head_used, n);
-    head_used += n;
-    return n;
-  };
   report.Begin(in.name());
   qz_reset(conv);
-  std::vector<unsigned char> input(kReadSize);
-  std::vector<unsigned char> output(qz_max_output(conv, kReadSize));
+  Feeder feeder(conv, in.name(), report, out);
   std::uint64_t base = 0;
-  for (bool final = false; !final;) {
-    std::size_t n = read(input.data(), input.size());
-    progress.Advance(n);
-    final = n == 0;
-    report.Chunk(input.data(), n, base);
-    std::size_t pos = 0;
-    int result;
-    do {
-      std::size_t used = 0, wrote = 0;
-      result = qz_convert(conv, input.data() + pos, n - pos, &used, output.data(), output.size(), &wrote,
-                          final ? 1 : 0);
-      pos += used;
-      out.Write(output.data(), wrote);
-      if (result == QZ_STOPPED) {
-        qz_issue issue{};
-        qz_last_issue(conv, &issue);
-        out.Flush();  // the text before it, then the message
-        std::fprintf(stderr, "qzdbcs: %s\n", report.Describe(issue).c_str());
-        return kExitInvalidInput;
-      }
-      if (result < 0) throw ToolError(in.name() + ": " + qz_strerror(result));
-    } while (result == QZ_OUTPUT_FULL || pos < n);
+  if (!head.empty()) {
+    report.Chunk(head.data(), head.size(), base);
+    if (!feeder.Feed(head.data(), head.size(), false)) return kExitInvalidInput;
     report.ChunkDone();
-    base += n;
+    base += head.size();
+  }
+  qz::platform::tool::MappedInput map;
+  if (in.Map(map)) {
+    // The last window goes with the end of the input, so that an issue
+    // found at the end is located in bytes still mapped; lines are counted
+    // only where an issue asks, and at the end of a window that another
+    // follows while issues are still shown.
+    const std::size_t window = ReadSizeLimit() != 0 ? ReadSizeLimit() : kWindowSize;
+    for (;;) {
+      const unsigned char *data = nullptr;
+      std::size_t n = 0;
+      std::string error;
+      if (!map.Next(window, &data, &n, error)) throw ToolError(error);
+      const bool last = !map.More();
+      report.Chunk(data, n, base);
+      for (std::size_t pos = 0; pos < n || (pos == 0 && last);) {
+        const std::size_t slice = std::min(n - pos, kSliceSize);
+        progress.Advance(slice);
+        if (!feeder.Feed(data + pos, slice, last && pos + slice == n)) return kExitInvalidInput;
+        pos += slice;
+        if (n == 0) break;
+      }
+      if (last) break;
+      report.ChunkDone();
+      base += n;
+    }
+  } else {
+    std::unique_ptr<unsigned char[]> input(new unsigned char[kReadSize]);
+    for (bool final = false; !final;) {
+      std::size_t n = in.Read(input.get(), kReadSize);
+      progress.Advance(n);
+      final = n == 0;
+      report.Chunk(input.get(), n, base);
+      if (!feeder.Feed(input.get(), n, final)) return kExitInvalidInput;
+      report.ChunkDone();
+      base += n;
+    }
   }
   qz_stats stats{};
   qz_get_stats(conv, &stats);

@@ -84,8 +84,6 @@ InputFile::~InputFile() {
   if (owned_) std::fclose(file_);
 }
 
-namespace {
-
 // QZDBCS_READ_SIZE: the largest read, so that tests can put chunk seams
 // anywhere; unset, 0 or unreadable leaves reads as the subcommand asks.
 std::size_t ReadSizeLimit() {
@@ -98,6 +96,8 @@ std::size_t ReadSizeLimit() {
   }();
   return limit;
 }
+
+namespace {
 
 constexpr std::size_t kOutputBlock = 256 * 1024;
 
@@ -132,8 +132,8 @@ void CheckOutputIsNotInput(const std::string &output, const std::vector<std::str
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string &path, const std::vector<std::string> &inputs) : path_(path) {
-  pending_.reserve(kOutputBlock);
+OutputFile::OutputFile(const std::string &path, const std::vector<std::string> &inputs)
+    : path_(path), block_(new unsigned char[kOutputBlock]) {
   if (path.empty() || path == "-") return;
   CheckOutputIsNotInput(path, inputs);
   file_ = std::make_unique<qz::platform::tool::OutputFile>();
@@ -155,20 +155,30 @@ void OutputFile::Send(const unsigned char *data, std::size_t size) {
 }
 
 void OutputFile::Write(const unsigned char *data, std::size_t size) {
-  if (pending_.size() + size > kOutputBlock) {
-    Send(pending_.data(), pending_.size());
-    pending_.clear();
+  if (used_ + size > kOutputBlock) {
+    Send(block_.get(), used_);
+    used_ = 0;
     if (size >= kOutputBlock) {
       Send(data, size);
       return;
     }
   }
-  pending_.insert(pending_.end(), data, data + size);
+  if (size > 0) std::memcpy(block_.get() + used_, data, size);
+  used_ += size;
+}
+
+unsigned char *OutputFile::Room(std::size_t min, std::size_t *room) {
+  if (kOutputBlock - used_ < min) {
+    Send(block_.get(), used_);
+    used_ = 0;
+  }
+  *room = kOutputBlock - used_;
+  return block_.get() + used_;
 }
 
 void OutputFile::Flush() {
-  Send(pending_.data(), pending_.size());
-  pending_.clear();
+  Send(block_.get(), used_);
+  used_ = 0;
   if (file_ == nullptr && std::fflush(stdout) != 0)
     throw ToolError(std::string("error writing standard output: ") + std::strerror(errno));
 }

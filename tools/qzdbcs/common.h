@@ -45,6 +45,9 @@ class InputFile {
   // a smaller read size); 0 at the end. Throws ToolError on a read error.
   std::size_t Read(unsigned char *buffer, std::size_t size);
   const std::string &name() const { return name_; }
+  // Sees the rest of a regular file (standard input too) through map
+  // instead of reading it; false for other input, which is read.
+  bool Map(qz::platform::tool::MappedInput &map) { return map.Open(file_, name_); }
   // The size of a regular file, 0 when it is not known (standard input).
   unsigned long long size() const { return size_; }
 
@@ -74,6 +77,12 @@ class OutputFile {
   void Write(const std::string &bytes) {
     Write(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
   }
+  // Space at the end of the gathered output for a producer to write into
+  // directly, at least min bytes (at most a block; what is gathered is
+  // written out first when less is free); *room is how much fits. Wrote(n)
+  // then takes the n bytes written there.
+  unsigned char *Room(std::size_t min, std::size_t *room);
+  void Wrote(std::size_t n) { used_ += n; }
   // Writes what is gathered so far (standard output: before an error
   // message, so that it follows the text it concerns).
   void Flush();
@@ -85,7 +94,8 @@ class OutputFile {
   void Send(const unsigned char *data, std::size_t size);
   std::string path_;
   std::unique_ptr<qz::platform::tool::OutputFile> file_;
-  std::vector<unsigned char> pending_;
+  std::unique_ptr<unsigned char[]> block_;  // gathered output, not yet written
+  std::size_t used_ = 0;
 };
 
 // --progress: how far through its input a command is, on standard error,
@@ -116,5 +126,9 @@ CLI::Option *AddInputFiles(CLI::App *cmd, std::vector<std::string> &files);
 CLI::Option *AddOutputOption(CLI::App *cmd, std::string &output);
 
 inline constexpr std::size_t kChunkSize = 64 * 1024;
+
+// The largest read that QZDBCS_READ_SIZE (a test hook that puts chunk
+// seams anywhere) allows; 0 when unset: reads as large as asked.
+std::size_t ReadSizeLimit();
 
 }  // namespace qzdbcs

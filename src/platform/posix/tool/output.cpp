@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "platform/posix/tool/pending.h"
 #include "platform/tool.h"
 
 namespace qz::platform::tool {
@@ -24,7 +25,7 @@ volatile sig_atomic_t g_have_pending = 0;
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void RemovePendingAndDie(int signal_number) {
-  if (g_have_pending) unlink(g_pending_temp);
+  RemovePendingTemporary();
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
@@ -106,6 +107,10 @@ bool UnnamedTemporariesAllowed() {
 }
 
 }  // namespace
+
+void RemovePendingTemporary() {
+  if (g_have_pending) unlink(g_pending_temp);
+}
 
 struct OutputFile::State {
   std::string shown;        // the name as given, for messages

@@ -3,7 +3,10 @@ ISO-2022-JP both ways, MIME encoded words made by email.header, large
 inputs through the chunk loop, and the error paths."""
 import email.charset
 import email.header
+import os
 import random
+import shutil
+import subprocess
 
 import tooltest
 from tooltest import ToolCase, example, run
@@ -147,6 +150,36 @@ class FontIndex(ToolCase):
                 status, out, err = run("font-index", *args)
                 self.assertEqual(status, 0, err)
                 self.assertEqual(out.decode().strip(), expected)
+
+    def test_missing_table(self):
+        # GB with a Big5 font (and back) needs QZB2G.TAB: without it the tool
+        # says so and prints no cell. The tool and its libraries are copied
+        # where no table lies, the root and settings directories empty,
+        # nothing on the path.
+        if tooltest.ARGS.runner:
+            self.skipTest("the tool's own directory holds the table under Wine")
+        tool_dir, lib_dir, empty = (os.path.join(self.tmp, d) for d in ("bin", "lib", "empty"))
+        for d in (tool_dir, lib_dir, empty):
+            os.makedirs(d)
+        tool = shutil.copy(tooltest.ARGS.tool, tool_dir)
+        built_lib = os.path.join(os.path.dirname(tooltest.ARGS.tool), "..", "lib")
+        for name in os.listdir(built_lib):
+            if name.startswith(("libqzdbcs32.so", "libqzconv.so")):
+                shutil.copy(os.path.join(built_lib, name), lib_dir)
+        env = dict(os.environ, QZDBCS32_ROOT=empty, QZDBCS32_SETTINGS_DIR=empty,
+                   LD_LIBRARY_PATH=lib_dir, PATH=empty)
+        for coding, font in (("gb", "big5"), ("big5", "gb")):
+            with self.subTest(coding=coding, font=font):
+                p = subprocess.run([tool, "font-index", "-c", coding, "-f", font, "0xB0", "0xA1"],
+                                   capture_output=True, env=env, cwd=empty, timeout=60)
+                err = p.stderr.decode("utf-8", "replace")
+                self.assertEqual(p.returncode, 2, err)
+                self.assertEqual(p.stdout, b"")
+                self.assertIn("QZB2G.TAB", err)
+        # A pair that needs no table still answers.
+        p = subprocess.run([tool, "font-index", "-c", "gb", "-f", "gb", "--first", "0xA1", "--gap", "6",
+                            "0xB0", "0xA1"], capture_output=True, env=env, cwd=empty, timeout=60)
+        self.assertEqual((p.returncode, p.stdout.strip()), (0, b"846"))
 
     def test_bad_numbers(self):
         status, _, err = run("font-index", "-c", "gb", "-f", "big5", "0xZZ", "0xA1")

@@ -22,6 +22,11 @@ WRITERS = [
     ("index", ["index", "-c", "gb", "0xD7", "0xF9"], None),
     ("cell", ["cell", "-c", "gb", "3754"], None),
     ("font-index", ["font-index", "-c", "sjis", "-f", "eucjp", "0x88", "0x9F"], None),
+    ("convert -l", ["convert", "-l"], None),
+    ("--help", ["--help"], None),
+    ("--help-all", ["--help-all"], None),
+    ("convert --help", ["convert", "--help"], None),
+    ("--version", ["--version"], None),
 ]
 
 

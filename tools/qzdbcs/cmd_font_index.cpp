@@ -21,6 +21,18 @@ struct FontIndexOptions {
 int RunFontIndex(const FontIndexOptions &opt) {
   int lead = ParseNumber("lead", opt.lead), trail = ParseNumber("trail", opt.trail);
   int gap = ParseNumber("gap", opt.gap);
+  // GB with a Big5 font and Big5 with a GB font go through QZB2G.TAB:
+  // without it the library leaves the character as it is, and the cell
+  // printed would be that of another character.
+  const bool gb_to_big5 = opt.coding == DBCODE_GB && opt.font_coding == DBCODE_BIG5;
+  const bool big5_to_gb = opt.coding == DBCODE_BIG5 && opt.font_coding == DBCODE_GB;
+  if (gb_to_big5 || big5_to_gb) {
+    int l = lead, t = trail;
+    if ((gb_to_big5 ? Conv_GB_To_Big5_Char(&l, &t) : Conv_Big5_To_GB_Char(&l, &t)) == 0)
+      throw ToolError("table file 'QZB2G.TAB' not found where the library looks for it (its data "
+                      "directory, the current directory, the path): a " + CodingName(opt.coding) +
+                      " character in a " + CodingName(opt.font_coding) + " font needs it");
+  }
   int previous = SetDBCoding(opt.font_coding);
   int first = opt.first.empty() ? GetDBCSByte(DBP_FIRST_LEAD) : ParseNumber("first row", opt.first);
   SetDBCoding(opt.coding);

@@ -24,6 +24,15 @@ int Report(const char *message) {
   return kExitUsage;
 }
 
+// What was printed must have reached standard output; else the error.
+int CheckStandardOutput(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::string message = std::string("error writing standard output: ") + std::strerror(errno);
+    return Report(message.c_str());
+  }
+  return status;
+}
+
 }  // namespace
 }  // namespace qzdbcs
 
@@ -56,16 +65,12 @@ int main(int argc, char **argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &e) {
+    // --help and --version print and end here.
     int code = app.exit(e);
-    return code == 0 ? 0 : kExitUsage;
+    return code == 0 ? CheckStandardOutput(kExitOk) : kExitUsage;
   } catch (const std::exception &e) {
     std::fflush(stdout);
     return Report(e.what());
   }
-  // What a subcommand printed must have reached standard output.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::string message = std::string("error writing standard output: ") + std::strerror(errno);
-    return Report(message.c_str());
-  }
-  return exit_status;
+  return CheckStandardOutput(exit_status);
 }

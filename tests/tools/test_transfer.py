@@ -116,6 +116,26 @@ class Decode(ToolCase):
         status, out, _ = run("decode", path)  # ESC present: eucjp
         self.assertEqual(out, text.encode("euc_jp"))
 
+    def test_one_byte_designations_anywhere(self):
+        # ESC ( B, ESC ( J and ESC ( I outside a double-byte run, at the start
+        # and end of lines, twice in a row, and after a run: taken whole, as
+        # Python's iso2022_jp (and iso2022_jp_ext for the katakana of ESC ( I)
+        # read them.
+        cases = [
+            (b"x\x1b(Jabc\x1b(B\n", "iso2022_jp"),
+            (b"\x1b(Bstart\x1b(B\x1b(Jmid\x1b(B\n\x1b(J\n", "iso2022_jp"),
+            (b"a\x1b$B0!\x1b(Jb\x1b(B c\x1b$B4A;z\x1b(Bd\x1b(J\n", "iso2022_jp"),
+            (b"\x1b(I12345\x1b(B kana \x1b$B$+$J\x1b(I6\x1b(Bz\n", "iso2022_jp_ext"),
+            (b"\x1b(I1\n2\x1b(B3\n", "iso2022_jp_ext"),  # the katakana hold across the line end
+        ]
+        for data, codec in cases:
+            text = data.decode(codec)
+            for coding, out_codec in (("eucjp", "euc_jp"), ("sjis", "shift_jis")):
+                with self.subTest(data=data, coding=coding):
+                    status, out, err = run("decode", "-c", coding, stdin=data)
+                    self.assertEqual(status, 0, err)
+                    self.assertEqual(out, text.encode(out_codec))
+
     def test_mime_encoded_words(self):
         b_word = email.header.Header("日本語のテキスト", "iso-2022-jp").encode()
         q_charset = email.charset.Charset("euc-jp")

@@ -39,6 +39,68 @@ int PieceLength(std::size_t size) {
   return static_cast<int>(size);
 }
 
+// ISO-2022 text decoded by the library, with the one-byte designations
+// ESC ( B (ASCII), ESC ( J (JIS-Roman) and ESC ( I (JIS X 0201 katakana)
+// taken by the tool: the library takes ESC ( x whole only where it ends a
+// double-byte run and elsewhere would leave the x in the text. The text is
+// cut at each of them and the pieces between decoded one by one, each
+// starting in one-byte mode. JIS-Roman's letters are written as ASCII, as
+// the output codings have them (backslash for the yen sign, tilde for the
+// overline); after ESC ( I, up to the next escape, 0x21..0x5F are
+// half-width katakana (EUC-JP: 8E and the byte with its top bit set;
+// Shift-JIS: the byte with its top bit set; KS C 5601 has none, so they
+// stay as they are). The katakana designation holds across lines, as
+// Python's iso2022_jp_ext reads it.
+class Iso2022Text {
+ public:
+  explicit Iso2022Text(int coding) : coding_(coding) {}
+
+  // Decodes text[0, size) (text[size] is a zero byte; the bytes may be
+  // changed for a while and are put back) and appends what it gives to out.
+  void Decode(unsigned char *text, std::size_t size, std::vector<unsigned char> &out) {
+    out.resize(2 * size + 4);
+    std::size_t written = 0, start = 0;
+    while (start < size) {
+      std::size_t end = start;
+      while (end < size && !IsDesignation(text + end, size - end)) ++end;
+      std::size_t i = start;
+      if (kana_) {
+        for (; i < end && text[i] != 0x1B; ++i) {
+          const unsigned char b = text[i];
+          if (b < 0x21 || b > 0x5F || coding_ == DBCODE_KS) {
+            out[written++] = b;
+          } else {
+            if (coding_ != DBCODE_SHIFTJIS) out[written++] = 0x8E;
+            out[written++] = static_cast<unsigned char>(b | 0x80);
+          }
+        }
+        if (i < end) kana_ = false;  // another escape ends the katakana
+      }
+      if (i < end) {
+        const unsigned char kept = text[end];
+        text[end] = 0;
+        written += static_cast<std::size_t>(
+            Conv_JIS7Bit_To_Internal_Str(text + i, out.data() + written, PieceLength(end - i)));
+        text[end] = kept;
+      }
+      if (end < size) {
+        kana_ = text[end + 2] == 'I';
+        end += 3;
+      }
+      start = end;
+    }
+    out.resize(written);
+  }
+
+ private:
+  static bool IsDesignation(const unsigned char *p, std::size_t left) {
+    return left >= 3 && p[0] == 0x1B && p[1] == '(' && (p[2] == 'B' || p[2] == 'J' || p[2] == 'I');
+  }
+
+  int coding_;
+  bool kana_ = false;
+};
+
 int RunSevenBit(const DecodeOptions &opt) {
   InputFile in(opt.file);
   OutputFile out(opt.output, {opt.file});
@@ -54,6 +116,7 @@ int RunSevenBit(const DecodeOptions &opt) {
   Progress progress(opt.progress, in);
   int previous = GetDBCoding();
   std::vector<unsigned char> piece, decoded;
+  std::unique_ptr<Iso2022Text> iso2022;
   while (pieces.Next(piece)) {
     std::size_t len = piece.size() - 1;  // the piece ends with a zero byte
     progress.Advance(len);
@@ -63,11 +126,16 @@ int RunSevenBit(const DecodeOptions &opt) {
       piece[len] = 0;
     }
     SetDBCoding(coding);
-    decoded.assign(len + 4, 0);
-    int n = hz() ? Conv_HZ_To_Internal_Str(piece.data(), decoded.data(), PieceLength(len))
-                 : Conv_JIS7Bit_To_Internal_Str(piece.data(), decoded.data(), PieceLength(len));
+    if (hz()) {
+      decoded.assign(len + 4, 0);
+      int n = Conv_HZ_To_Internal_Str(piece.data(), decoded.data(), PieceLength(len));
+      decoded.resize(static_cast<std::size_t>(n));
+    } else {
+      if (!iso2022) iso2022 = std::make_unique<Iso2022Text>(coding);
+      iso2022->Decode(piece.data(), len, decoded);
+    }
     SetDBCoding(previous);
-    out.Write(decoded.data(), static_cast<std::size_t>(n));
+    out.Write(decoded.data(), decoded.size());
   }
   out.Commit();
   return kExitOk;

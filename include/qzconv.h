@@ -116,7 +116,11 @@ QZCONV_API int QZCONV_CALL qz_coding_find(const char *name);
 #define QZ_ISSUE_UNMAPPABLE  2   /* a character the target coding does not have */
 #define QZ_ISSUE_TRUNCATED   3   /* the input ended inside a character */
 
-/* One bad sequence, as reported to the handler and by qz_last_issue. */
+/* One bad sequence, as reported to the handler and by qz_last_issue. An
+ * issue covers exactly the bytes of the bad, unmappable or cut sequence:
+ * bytes beside it that make no character (a byte order mark, an escape
+ * sequence, an HZ shift or soft line break) are never counted into its
+ * offset or length, so both are the same wherever the input was split. */
 typedef struct qz_issue {
   uint64_t offset;          /* byte offset of its first byte in the whole input */
   uint32_t length;          /* bytes of input it takes (what was replaced or skipped) */

@@ -160,17 +160,22 @@ struct Outcome {
   std::size_t position;  // in the stretch: where it ended, stopped or was cut
 };
 
-// The position in the block, and the decoder state there, of pivot entry
-// k, with the length in bytes of the character it comes from.
+// Where pivot entry k comes from in the block. Decoding stops before it
+// at `position` (in `state`) and takes `length` bytes to write it (ending
+// in `state_after`); those bytes may hold, besides the character, bytes
+// that make none (an escape sequence or shift before or after it, a byte
+// order mark). The character's own bytes, which an issue reports, are
+// `bytes` long from `character`: the same wherever the input was split.
 struct Located {
   std::size_t position, length;
+  std::size_t character, bytes;
   CodecState state;        // before the character
   CodecState state_after;  // after it
 };
 
 Located Locate(qz_converter *c, const CodecState &start, const unsigned char *block,
                std::size_t size, std::size_t k) {
-  Located at{0, 0, start, start};
+  Located at{0, 0, 0, 0, start, start};
   std::size_t n = 0;
   while (n < k) {
     DecodeResult r = c->from->decode(at.state, *c->from_data, block + at.position,
@@ -180,7 +185,8 @@ Located Locate(qz_converter *c, const CodecState &start, const unsigned char *bl
     if (r.status != Decoded::kDone && r.read == 0 && r.written == 0) break;
   }
   CodecState probe = at.state;
-  for (std::size_t room = 1; room <= kMaxDecodedPerCharacter; ++room) {
+  std::size_t room = 1;
+  for (; room <= kMaxDecodedPerCharacter; ++room) {
     probe = at.state;
     DecodeResult r = c->from->decode(probe, *c->from_data, block + at.position,
                                      size - at.position, c->scratch, room);
@@ -190,6 +196,27 @@ Located Locate(qz_converter *c, const CodecState &start, const unsigned char *bl
       break;
     }
   }
+  at.character = at.position;
+  at.bytes = at.length;
+  if (at.length <= 1 || room > kMaxDecodedPerCharacter) return at;
+  // The character ends with the shortest input from `position` that writes
+  // it (decoding more input never writes less); it begins where decoding
+  // the input just short of that stops, having taken only bytes that make
+  // no character.
+  std::size_t low = 1, high = at.length;  // writes nothing below low; writes at high
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    probe = at.state;
+    if (c->from->decode(probe, *c->from_data, block + at.position, middle, c->scratch, room).written > 0)
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  probe = at.state;
+  const std::size_t before =
+      c->from->decode(probe, *c->from_data, block + at.position, high - 1, c->scratch, room).read;
+  at.character = at.position + before;
+  at.bytes = high - before;
   return at;
 }
 
@@ -311,13 +338,13 @@ Outcome ConvertStretch(qz_converter *c, Sink &s, const unsigned char *block, std
           c->decoder = at.state;
           return {Ending::kOutputFull, start + at.position};
         }
-        Report(c, QZ_ISSUE_UNMAPPABLE, base + start + at.position, block + start + at.position,
-               at.length, c->pivot[done]);
+        Report(c, QZ_ISSUE_UNMAPPABLE, base + start + at.character, block + start + at.character,
+               at.bytes, c->pivot[done]);
         c->decoder = at.state_after;
         return {Ending::kStopped, start + at.position + at.length};
       }
-      Report(c, QZ_ISSUE_UNMAPPABLE, base + start + at.position, block + start + at.position,
-             at.length, c->pivot[done]);
+      Report(c, QZ_ISSUE_UNMAPPABLE, base + start + at.character, block + start + at.character,
+             at.bytes, c->pivot[done]);
       if (c->policy == QZ_POLICY_REPLACE) WriteSubstitute(c, s);
       ++done;
     }

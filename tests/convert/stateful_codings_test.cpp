@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "convert_support.h"
 #include "qzconv.h"
@@ -152,6 +153,105 @@ TEST(StatefulCodings, WhatTheEncodersCannotWrite) {
     EXPECT_EQ(Hex(r.out), Hex(c.replaced));
     ASSERT_EQ(r.issues.size(), 1u);
     EXPECT_EQ(r.issues[0].kind, QZ_ISSUE_UNMAPPABLE);
+  }
+}
+
+// An issue covers the bytes of its bad or unmappable sequence and nothing
+// else: a byte order mark, an escape sequence, an HZ shift or soft line
+// break next to it is never counted in, wherever the input is split.
+struct SpanCase {
+  const char *from, *to;
+  std::string bytes;
+  struct Span {
+    std::uint64_t offset;
+    std::uint32_t length;
+    int kind;
+  };
+  std::vector<Span> issues;
+};
+
+const SpanCase kSpans[] = {
+    {"UTF-8", "GB2312", "\xEF\xBB\xBF\xED\x95\x9C" "a", {{3, 3, QZ_ISSUE_UNMAPPABLE}}},
+    {"UTF-16", "GB2312", std::string("\xFF\xFE\x5C\xD5" "a\0", 6), {{2, 2, QZ_ISSUE_UNMAPPABLE}}},
+    {"UTF-16", "GB2312", std::string("\xFE\xFF\xD5\x5C\xD5\x5C", 6),
+     {{2, 2, QZ_ISSUE_UNMAPPABLE}, {4, 2, QZ_ISSUE_UNMAPPABLE}}},
+    {"ISO-2022-JP", "ASCII", "a\x1b$BF|\x1b(Bb",
+     {{4, 2, QZ_ISSUE_UNMAPPABLE}}},
+    {"ISO-2022-JP", "ASCII", "\x1b$BF|K\\\x1b(B\x1b(J\\\x1b(B\x1b$B8l",
+     {{3, 2, QZ_ISSUE_UNMAPPABLE}, {5, 2, QZ_ISSUE_UNMAPPABLE}, {13, 1, QZ_ISSUE_UNMAPPABLE},
+      {20, 2, QZ_ISSUE_UNMAPPABLE}}},
+    {"ISO-2022-JP", "ASCII", "\x1b$BF|\x1b(B\x1b(Za",
+     {{3, 2, QZ_ISSUE_UNMAPPABLE}, {8, 1, QZ_ISSUE_INVALID}}},
+    {"HZ", "ASCII", "~{VP~}~\n~{ND~}x", {{2, 2, QZ_ISSUE_UNMAPPABLE}, {10, 2, QZ_ISSUE_UNMAPPABLE}}},
+    {"HZ", "BIG5", "a~\r\n~{CG~}~~", {{6, 2, QZ_ISSUE_UNMAPPABLE}}},
+    {"HZ", "ASCII", "~{VP~}~x~{\x22\x21~}~{V",
+     {{2, 2, QZ_ISSUE_UNMAPPABLE}, {6, 1, QZ_ISSUE_INVALID}, {10, 2, QZ_ISSUE_INVALID},
+      {16, 1, QZ_ISSUE_TRUNCATED}}},
+};
+
+// Converts `bytes` in two chunks cut at `split`, into a small output room.
+qztest::Run SplitRun(const SpanCase &c, std::size_t split, int policy) {
+  qztest::Run run;
+  qz_options options;
+  qz_options_init(&options);
+  options.policy = policy;
+  options.on_issue = qztest::Collect;
+  options.context = &run.issues;
+  qz_error error;
+  qz_converter *conv = qz_open(c.from, c.to, &options, &error);
+  if (conv == nullptr) {
+    ADD_FAILURE() << error.message;
+    return run;
+  }
+  unsigned char out[3];
+  for (int piece = 0; piece < 2; ++piece) {
+    const std::size_t begin = piece == 0 ? 0 : split, end = piece == 0 ? split : c.bytes.size();
+    std::size_t pos = begin;
+    for (int guard = 0; guard < 1000; ++guard) {
+      std::size_t used = 0, wrote = 0;
+      const int r = qz_convert(conv, c.bytes.data() + pos, end - pos, &used, out, sizeof out,
+                               &wrote, piece == 1);
+      run.out.append(reinterpret_cast<const char *>(out), wrote);
+      pos += used;
+      if (r == QZ_OK) break;
+      if (r < 0) {
+        ADD_FAILURE() << "result " << r;
+        break;
+      }
+    }
+  }
+  qz_close(conv);
+  return run;
+}
+
+TEST(StatefulCodings, IssuesCoverOnlyTheirOwnBytesWhereverTheInputIsSplit) {
+  for (const SpanCase &c : kSpans) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to + ": " + Hex(c.bytes));
+    const qztest::Run whole = qztest::Convert(c.from, c.to, c.bytes);
+    ASSERT_EQ(whole.issues.size(), c.issues.size());
+    for (std::size_t i = 0; i < c.issues.size(); ++i) {
+      EXPECT_EQ(whole.issues[i].offset, c.issues[i].offset) << "issue " << i;
+      EXPECT_EQ(whole.issues[i].length, c.issues[i].length) << "issue " << i;
+      EXPECT_EQ(whole.issues[i].kind, c.issues[i].kind) << "issue " << i;
+      EXPECT_EQ(std::string(reinterpret_cast<const char *>(whole.issues[i].bytes), whole.issues[i].length),
+                c.bytes.substr(static_cast<std::size_t>(whole.issues[i].offset), whole.issues[i].length))
+          << "issue " << i;
+    }
+    for (int policy : {QZ_POLICY_REPLACE, QZ_POLICY_SKIP, QZ_POLICY_STOP}) {
+      for (std::size_t split = 0; split <= c.bytes.size(); ++split) {
+        SCOPED_TRACE("policy " + std::to_string(policy) + ", split at " + std::to_string(split));
+        const qztest::Run run = SplitRun(c, split, policy);
+        if (policy != QZ_POLICY_STOP) {
+          EXPECT_EQ(Hex(run.out), Hex(qztest::Convert(c.from, c.to, c.bytes, policy).out));
+        }
+        ASSERT_EQ(run.issues.size(), c.issues.size());
+        for (std::size_t i = 0; i < c.issues.size(); ++i) {
+          EXPECT_EQ(run.issues[i].offset, c.issues[i].offset) << "issue " << i;
+          EXPECT_EQ(run.issues[i].length, c.issues[i].length) << "issue " << i;
+          EXPECT_EQ(run.issues[i].kind, c.issues[i].kind) << "issue " << i;
+        }
+      }
+    }
   }
 }
 

@@ -81,11 +81,6 @@ class Seams(ToolCase):
                 want = self.output(args, path, reference_size)
                 self.assertIn(want[0], (0, 1), want[2])
                 got = self.output(args, path, size)
-                if "HZ" in args:
-                    # The HZ decoder's report of a bad sequence still takes in
-                    # the escape before it or not, depending on where a read
-                    # ended: the text is compared, the messages not yet.
-                    got, want = got[:2], want[:2]
                 self.assertEqual(got, want)
 
     def test_small_reads(self):

@@ -2,7 +2,8 @@
 // with the replace and skip policies the same input gives the same output,
 // the same issues (offset, length, bytes, kind, action) and the same counts
 // whether it is converted in one call or fed in random chunks into random
-// small output buffers; every call stays inside its buffers (exact-size
+// small output buffers (an issue covers exactly its bad bytes, which are
+// the input's at its offset); every call stays inside its buffers (exact-size
 // blocks), takes no more than it was given, and one call's output fits
 // qz_max_output. With the stop policy a converter stops at the first issue
 // the skip policy meets, having written what the skip policy wrote before
@@ -112,13 +113,6 @@ Result Run(qz_converter *c, const unsigned char *data, std::size_t n,
   return r;
 }
 
-// Codings whose decoders take bytes that make no character: the UTF forms
-// (a byte order mark), ISO-2022-JP (escape sequences) and HZ (its shifts).
-bool HasNonCharacterBytes(int coding) {
-  return coding == QZ_UTF8 || coding == QZ_UTF16LE || coding == QZ_UTF16BE || coding == QZ_UTF16 ||
-         coding == QZ_ISO2022JP || coding == QZ_HZ;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -163,22 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   for (std::size_t i = 0; i < whole.seen.issues.size(); ++i) {
     const qz_issue &a = whole.seen.issues[i];
     const qz_issue &b = split.seen.issues[i];
-    // Known fault, reported to the API's authors: bytes that make no
-    // character (a byte order mark dropped, an escape sequence, an HZ
-    // shift) next to a bad character are counted into its issue's offset
-    // and length when they fall in the same stretch of input, so the spans
-    // depend on the chunks. Where the source has such bytes the issues
-    // need only share their character (the spans overlap) until that is
-    // mended.
-    if (HasNonCharacterBytes(from)) {
-      const std::uint64_t a_end = a.offset + a.length, b_end = b.offset + b.length;
-      Check((a.offset > b.offset ? a.offset : b.offset) < (a_end < b_end ? a_end : b_end) &&
-                a.kind == b.kind && a.action == b.action && a.code_point == b.code_point,
-            "chunked issue differs");
-    } else {
-      Check(SameIssue(a, b), "chunked issue differs");
-    }
+    Check(SameIssue(a, b), "chunked issue differs");
     Check(a.offset >= last && a.offset + a.length <= n, "issue outside the input or out of order");
+    Check(std::memcmp(a.bytes, text + a.offset, a.length < 8 ? a.length : 8) == 0,
+          "issue bytes are not the input's at its offset");
     Check(a.action == policy, "issue not handled by the converter's policy");
     last = a.offset;
   }

@@ -203,8 +203,20 @@ def decode(data, coding, errors="strict"):
     return _Run(coding, _UTF8, errors, decoding=True, as_text=True).run(data, True)
 
 
+# Encoding with 'replace' writes "?" as Python does, through the handler.
+_WHOLE_TEXT_ENCODE_POLICY = {
+    "strict": _native.POLICY_STOP,
+    "ignore": _native.POLICY_SKIP,
+}
+
+
 def encode(text, coding, errors="strict"):
     """Encodes str into bytes of coding."""
+    policy = _WHOLE_TEXT_ENCODE_POLICY.get(errors)
+    if policy is not None and isinstance(text, str):
+        data = _native.encode(text, _coding_index(coding), policy)
+        if data is not None:
+            return data
     return _Run(_UTF16, coding, errors, decoding=False).run(None, True, text)
 
 

@@ -32,51 +32,54 @@ int CodingIndex(const std::string &name) {
   return coding;
 }
 
-// Decoded text waits here as UTF-16 units until its length and widest
-// character are known; then it is copied once into a str of the narrowest
-// kind. The buffer is kept from call to call on each thread (up to
-// kKeptUnits), so that a run of large decodes does not fault in fresh
-// memory twice for each text.
-constexpr std::size_t kKeptUnits = std::size_t{8} << 20;
+// A buffer kept from call to call on each thread (up to kKeptBytes), so
+// that a run of large conversions does not fault in fresh memory twice
+// for each text: decoded text waits in one as UTF-16 units until its
+// length and widest character are known, then it is copied once into a
+// str of the narrowest kind; encoded bytes wait in another until their
+// length is known. One kind of buffer for each use (kUse), since a call
+// may need two at once.
+constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
 
-class Units {
+template <typename T, int kUse>
+class Kept {
  public:
-  Units() {
+  Kept() {
     if (!shared_in_use_) {
       shared_in_use_ = true;
       owner_ = true;
     }
   }
-  Units(const Units &) = delete;
-  Units &operator=(const Units &) = delete;
-  ~Units() {
+  Kept(const Kept &) = delete;
+  Kept &operator=(const Kept &) = delete;
+  ~Kept() {
     if (!owner_) return;
-    if (Storage().capacity > kKeptUnits) Storage() = Buffer{};
+    if (Storage().capacity * sizeof(T) > kKeptBytes) Storage() = Buffer{};
     shared_in_use_ = false;
   }
 
-  Py_UCS2 *data() { return Storage().units.get(); }
+  T *data() { return Storage().items.get(); }
   std::size_t capacity() { return Storage().capacity; }
 
-  // Room for at least n units; the first `kept` are kept.
+  // Room for at least n items; the first `kept` are kept.
   void Reserve(std::size_t n, std::size_t kept) {
     Buffer &b = Storage();
     if (n <= b.capacity) return;
     const std::size_t capacity = n > b.capacity * 2 ? n : b.capacity * 2;
-    std::unique_ptr<Py_UCS2[]> larger(new Py_UCS2[capacity]);
-    if (kept > 0) std::memcpy(larger.get(), b.units.get(), kept * sizeof(Py_UCS2));
-    b.units = std::move(larger);
+    std::unique_ptr<T[]> larger(new T[capacity]);
+    if (kept > 0) std::memcpy(larger.get(), b.items.get(), kept * sizeof(T));
+    b.items = std::move(larger);
     b.capacity = capacity;
   }
 
  private:
   struct Buffer {
-    std::unique_ptr<Py_UCS2[]> units;
+    std::unique_ptr<T[]> items;
     std::size_t capacity = 0;
   };
   // The thread's kept buffer, or this object's own when the thread's is
-  // already taken (a decode started while another one on the same thread
-  // builds its str).
+  // already taken (a conversion started while another one on the same
+  // thread builds its result).
   Buffer &Storage() { return owner_ ? shared_ : own_; }
 
   static thread_local Buffer shared_;
@@ -85,8 +88,14 @@ class Units {
   Buffer own_;
 };
 
-thread_local Units::Buffer Units::shared_;
-thread_local bool Units::shared_in_use_ = false;
+template <typename T, int kUse>
+thread_local typename Kept<T, kUse>::Buffer Kept<T, kUse>::shared_;
+template <typename T, int kUse>
+thread_local bool Kept<T, kUse>::shared_in_use_ = false;
+
+using Units = Kept<Py_UCS2, 0>;        // text decoded
+using WideText = Kept<Py_UCS2, 1>;     // a one-byte str widened for encoding
+using EncodedBytes = Kept<char, 2>;    // text encoded
 
 // What a stretch of units holds: every unit or-ed together (its highest
 // bit says which kind of str the text needs) and whether any is a
@@ -386,19 +395,24 @@ class Stream {
   qz_converter *converter_ = nullptr;
 };
 
-// Converters for whole texts to UTF-16LE, kept on each thread for the
-// next text of the same coding and policy (opening one costs more than
-// decoding a short text). One that is busy (a decode begun while another
-// on the same thread builds its str) is not shared: a new one is opened.
+// Converters between a coding and UTF-16LE for whole texts, kept on each
+// thread for the next text of the same coding, direction and policy
+// (opening one costs more than converting a short text). One that is busy
+// (a conversion begun while another on the same thread builds its result)
+// is not shared: a new one is opened.
+enum class Direction { kDecode, kEncode };
+
 class TextConverter {
  public:
-  TextConverter(int coding, int policy) {
+  TextConverter(Direction direction, int coding, int policy) {
+    const int from = direction == Direction::kDecode ? coding : QZ_UTF16LE;
+    const int to = direction == Direction::kDecode ? QZ_UTF16LE : coding;
     const bool kept = coding >= 0 && coding < static_cast<int>(kCodings) && policy >= 0 &&
                       policy < static_cast<int>(kPolicies);
     if (kept) {
-      Slot &slot = slots_[coding][policy];
+      Slot &slot = slots_.slot[static_cast<int>(direction)][coding][policy];
       if (!slot.busy) {
-        if (slot.converter == nullptr) slot.converter = Open(coding, policy);
+        if (slot.converter == nullptr) slot.converter = Open(from, to, policy);
         else qz_reset(slot.converter);
         slot.busy = true;
         slot_ = &slot;
@@ -406,7 +420,7 @@ class TextConverter {
         return;
       }
     }
-    converter_ = Open(coding, policy);
+    converter_ = Open(from, to, policy);
   }
   TextConverter(const TextConverter &) = delete;
   TextConverter &operator=(const TextConverter &) = delete;
@@ -423,19 +437,19 @@ class TextConverter {
     bool busy = false;
   };
   struct Slots {
-    Slot slot[kCodings][kPolicies];
-    Slot *operator[](int coding) { return slot[coding]; }
+    Slot slot[2][kCodings][kPolicies];
     ~Slots() {
-      for (auto &row : slot)
-        for (Slot &one : row) qz_close(one.converter);
+      for (auto &direction : slot)
+        for (auto &row : direction)
+          for (Slot &one : row) qz_close(one.converter);
     }
   };
-  static qz_converter *Open(int coding, int policy) {
+  static qz_converter *Open(int from, int to, int policy) {
     qz_options options;
     qz_options_init(&options);
     options.policy = policy;
     qz_error error{};
-    qz_converter *converter = qz_open_index(coding, QZ_UTF16LE, &options, &error);
+    qz_converter *converter = qz_open_index(from, to, &options, &error);
     if (converter == nullptr) {
       if (error.result == QZ_ERR_CODING) ThrowLookup(error.message);
       throw std::runtime_error(error.message);
@@ -470,12 +484,91 @@ class Bytes {
 // it). The coding by its index (coding_index).
 py::object Decode(py::handle data, int coding, int policy) {
   Bytes bytes(data);
-  TextConverter converter(coding, policy);
+  TextConverter converter(Direction::kDecode, coding, policy);
   Units units;
   Decoded decoded = DecodeUnits(converter.get(), bytes.data(), bytes.size(), true, units);
   if (decoded.result == QZ_STOPPED) return py::none();
   if (decoded.result < 0) throw std::runtime_error(qz_strerror(decoded.result));
   return MakeText(units.data(), decoded.count, decoded.widest, decoded.pairs);
+}
+
+// A whole str encoded into bytes; None when the policy is to stop and the
+// converter met a character the coding lacks (the caller then goes the
+// way that reports it). The str's own storage is read as UTF-16LE units
+// (widened from one-byte storage, encoded from four-byte storage).
+py::object Encode(py::str text, int coding, int policy) {
+  constexpr std::size_t kBlock = 16 * 1024;  // bytes of UTF-16LE
+  PyObject *object = text.ptr();
+  const std::size_t length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(object));
+  const bool unlock = length >= kUnlockedFrom;
+  WideText wide;
+  py::object four_byte_units;
+  const unsigned char *in = nullptr;
+  std::size_t size = 0;
+  switch (PyUnicode_KIND(object)) {
+    case PyUnicode_2BYTE_KIND:
+      in = static_cast<const unsigned char *>(PyUnicode_DATA(object));
+      size = length * 2;
+      break;
+    case PyUnicode_1BYTE_KIND: {
+      const Py_UCS1 *narrow = PyUnicode_1BYTE_DATA(object);
+      std::optional<py::gil_scoped_release> unlocked;
+      if (unlock) unlocked.emplace();
+      wide.Reserve(length + 1, 0);
+      Py_UCS2 *units = wide.data();
+      for (std::size_t i = 0; i < length; ++i) units[i] = narrow[i];
+      in = reinterpret_cast<const unsigned char *>(units);
+      size = length * 2;
+      break;
+    }
+    default: {
+      PyObject *units = PyUnicode_AsEncodedString(object, "utf-16-le", "surrogatepass");
+      if (units == nullptr) throw py::error_already_set();
+      four_byte_units = py::reinterpret_steal<py::object>(units);
+      in = reinterpret_cast<const unsigned char *>(PyBytes_AS_STRING(units));
+      size = static_cast<std::size_t>(PyBytes_GET_SIZE(units));
+      break;
+    }
+  }
+  TextConverter converter(Direction::kEncode, coding, policy);
+  EncodedBytes out;
+  int result = QZ_OK;
+  std::size_t written = 0;
+  {
+    std::optional<py::gil_scoped_release> unlocked;
+    if (unlock) unlocked.emplace();
+    // As many bytes as the text's UTF-16 is enough for real text (two
+    // bytes at most for each unit); more room when a block could need it.
+    const auto room_for = [&converter](std::size_t block) { return qz_max_output(converter.get(), block); };
+    out.Reserve(size + room_for(kBlock), 0);
+    std::size_t taken = 0;
+    for (;;) {
+      const std::size_t block = size - taken < kBlock ? size - taken : kBlock;
+      const bool last = taken + block == size;
+      const std::size_t need = room_for(block);
+      if (out.capacity() - written < need) out.Reserve(written + need, written);
+      std::size_t used = 0, made = 0;
+      result = qz_convert(converter.get(), in + taken, block, &used, out.data() + written,
+                          out.capacity() - written, &made, last ? 1 : 0);
+      taken += used;
+      written += made;
+      if (result == QZ_OUTPUT_FULL) {
+        out.Reserve(out.capacity() * 2, written);
+        continue;
+      }
+      if (result != QZ_OK || last) break;
+    }
+  }
+  if (result == QZ_STOPPED) return py::none();
+  if (result < 0) throw std::runtime_error(qz_strerror(result));
+  PyObject *bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(written));
+  if (bytes == nullptr) throw py::error_already_set();
+  {
+    std::optional<py::gil_scoped_release> unlocked;
+    if (unlock) unlocked.emplace();
+    std::memcpy(PyBytes_AS_STRING(bytes), out.data(), written);
+  }
+  return py::reinterpret_steal<py::object>(bytes);
 }
 
 std::vector<std::string> Codings() {
@@ -534,6 +627,9 @@ PYBIND11_MODULE(_native, m) {
   m.def("decode", &Decode, py::arg("data"), py::arg("coding"), py::arg("policy"),
         "A whole text decoded into a str; None when policy is POLICY_STOP and a bad\n"
         "sequence was met.");
+  m.def("encode", &Encode, py::arg("text"), py::arg("coding"), py::arg("policy"),
+        "A whole str encoded into bytes; None when policy is POLICY_STOP and a\n"
+        "character the coding lacks was met.");
   m.def("detect", &Detect, py::arg("data"), "Ranked (name, confidence) guesses, best first.");
   py::class_<Stream>(m, "Stream", "One converter, fed chunk by chunk.")
       .def(py::init<const std::string &, const std::string &, int>(), py::arg("from_coding"),

@@ -112,6 +112,7 @@ def test_whole_texts_decode_into_the_kind_python_makes(name, codec, text, repeat
         assert qzdbcs.decode(given, name) == expected
     decoder = qzdbcs.Decoder(name)
     assert decoder.decode(data, final=True) == expected
+    assert qzdbcs.encode(expected, name) == expected.encode(codec)
 
 
 @pytest.mark.parametrize("name,codec", [("GBK", "gbk"), ("SHIFT_JIS", "shift_jis"),
@@ -126,6 +127,20 @@ def test_characters_across_the_converters_blocks(name, codec):
         padded = "".join(c for c in padded if _encodes(c, codec)) * 3
         data = padded.encode(codec)
         assert qzdbcs.decode(data, name) == data.decode(codec), shift
+
+
+@pytest.mark.parametrize("name,codec,text", [
+    ("GB18030", "gb18030", "\U00020000中"),            # a surrogate pair cut by a block's end
+    ("BIG5-HKSCS", "big5hkscs", "\u00ca\u0304香"),     # a letter that waits for its mark
+    ("ISO-2022-JP", "iso2022_jp", "日本"),
+    ("HZ", "hz", "中文~"),
+])
+def test_characters_across_the_encoders_blocks(name, codec, text):
+    # Whole strs go through the converter in blocks of 8192 UTF-16 units.
+    for shift in range(4):
+        padded = ("x" * (8192 - shift) + text) * 3
+        assert qzdbcs.encode(padded, name) == padded.encode(codec), shift
+        assert qzdbcs.encode(padded + "\udc80", name, "ignore") == padded.encode(codec), shift
 
 
 @pytest.mark.parametrize("at", [16 * 1024 - 1, 16 * 1024, 40_001])

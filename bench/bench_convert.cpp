@@ -131,12 +131,13 @@ Converter Icu(const char *from, const char *to) {
 #ifdef QZ_HAVE_ENCODING_RS
 Converter Ers(const char *label, bool decode, bool utf16) {
   const qz_ers_codec *codec = label != nullptr ? qz_ers_find(label) : nullptr;
-  if (codec == nullptr || (!decode && !utf16)) return nullptr;  // no UTF-8 encoder in the shim
+  if (codec == nullptr) return nullptr;
   return [codec, decode, utf16](const Bytes &in, Bytes &out) -> long long {
     if (decode && utf16)
       return 2 * qz_ers_decode_utf16(codec, in.data(), in.size(), reinterpret_cast<unsigned short *>(out.data()),
                                      out.size() / 2, nullptr);
     if (decode) return qz_ers_decode_utf8(codec, in.data(), in.size(), out.data(), out.size(), nullptr);
+    if (!utf16) return qz_ers_encode_utf8(codec, in.data(), in.size(), out.data(), out.size(), nullptr);
     return qz_ers_encode_utf16(codec, reinterpret_cast<const unsigned short *>(in.data()), in.size() / 2,
                                out.data(), out.size(), nullptr);
   };

@@ -19,12 +19,14 @@ const qz_ers_codec *qz_ers_find(const char *label);
 
 /* One whole text from the initial state; malformed input becomes U+FFFD
  * (decoding), unmappable characters numeric character references
- * (encoding). *replaced (when not null) is 1 when either happened. The
+ * (encoding; UTF-8 input that is not well formed gives -1). *replaced (when not null) is 1 when either happened. The
  * result is the number of units or bytes written, -1 when they do not fit. */
 ptrdiff_t qz_ers_decode_utf16(const qz_ers_codec *codec, const unsigned char *src, size_t len,
                               unsigned short *dst, size_t capacity, int *replaced);
 ptrdiff_t qz_ers_encode_utf16(const qz_ers_codec *codec, const unsigned short *units, size_t count,
                               unsigned char *dst, size_t size, int *replaced);
+ptrdiff_t qz_ers_encode_utf8(const qz_ers_codec *codec, const unsigned char *src, size_t len,
+                             unsigned char *dst, size_t size, int *replaced);
 ptrdiff_t qz_ers_decode_utf8(const qz_ers_codec *codec, const unsigned char *src, size_t len,
                              unsigned char *dst, size_t size, int *replaced);
 

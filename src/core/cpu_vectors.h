@@ -3,16 +3,18 @@
 // 32-bit DLL's is below SSE2) and chosen by this.
 #pragma once
 
-// QZ_X86: the x86 vector loops are built. QZ_TARGET_SSE2 marks a loop built
-// for SSE2; it aligns the stack for its spills itself, since 32-bit
-// Windows callers guarantee only 4 bytes.
+// QZ_X86: the x86 vector loops are built. QZ_TARGET_SSE2 (QZ_TARGET_AVX2)
+// marks a loop built for SSE2 (AVX2); it aligns the stack for its spills
+// itself, since 32-bit Windows callers guarantee only 4 bytes.
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define QZ_X86 1
 #if defined(__i386__)
 #define QZ_TARGET_SSE2 __attribute__((target("sse2"), force_align_arg_pointer))
+#define QZ_TARGET_AVX2 __attribute__((target("avx2"), force_align_arg_pointer))
 #else
 #define QZ_TARGET_SSE2 __attribute__((target("sse2")))
+#define QZ_TARGET_AVX2 __attribute__((target("avx2")))
 #endif
 #endif
 

@@ -15,14 +15,21 @@
 #include <cstring>
 
 #include "core/codespace.h"
+#include "core/cpu_vectors.h"
 #include "platform/platform.h"
 #include "qzdbcs32.h"
 #include "unicode/unicode_convert.h"
+#include "unicode/narrow_units.h"
 #include "unicode/unicode_table.h"
 
 namespace qz {
 
 namespace {
+
+// How far a loop came: units read, bytes written.
+struct Progress {
+  std::size_t i, w;
+};
 
 // Shift-JIS output: a space behind a unit or byte of 0x81..0x9F or 0xEF
 // and above is written 0xA0.
@@ -91,6 +98,53 @@ void MarkSpacesAfterLeads(unsigned char *bytes, int length) {
   }
 }
 
+
+#ifdef QZ_X86
+// The table way eight units a turn (unicode/narrow_units.h) while a whole
+// block of output fits below limit: each unit's entry (a full table, 65536
+// entries), or the unit itself below 0x100; for Shift-JIS a space behind a
+// unit that takes the mark becomes 0xA0 (a lane compare with the units
+// shifted by one). Units below 0x100 above high clear *mark. Returns where
+// it stopped, always at a unit the scalar loop may go on from.
+template <bool kShiftJIS>
+QZ_TARGET_AVX2 Progress TableFromUnicodeAvx2(const unsigned short *units, std::size_t n, std::size_t i,
+                                             unsigned char *bytes, std::size_t w, std::size_t limit,
+                                             const unsigned char *view, unsigned high, int *mark) {
+  const __m128i wide_from = _mm_set1_epi16(static_cast<short>(0xFF00));
+  const __m128i above_high = _mm_set1_epi16(static_cast<short>(high + 1));
+  __m128i narrow_high = _mm_setzero_si128();
+  PendingBlock pending{};
+  bool have = false;
+  while (i + 8 <= n && w + 16 <= limit) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+    const __m128i narrow = _mm_cmpeq_epi16(_mm_and_si128(u, wide_from), _mm_setzero_si128());
+    __m128i e = _mm_blendv_epi8(LookUp8(view, units + i), u, narrow);
+    narrow_high = _mm_or_si128(narrow_high, _mm_and_si128(narrow, _mm_cmpeq_epi16(_mm_max_epu16(u, above_high), u)));
+    if constexpr (kShiftJIS) {
+      // TakesSpaceMark(prev): 0x81..0x9F or 0xEF and above.
+      // (The first unit of the text has none: a 0 in its place.)
+      const __m128i prev = i > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i - 1))
+                                 : _mm_slli_si128(u, 2);
+      const __m128i from81 = _mm_sub_epi16(prev, _mm_set1_epi16(0x81));
+      const __m128i takes = _mm_or_si128(
+          _mm_cmpeq_epi16(_mm_min_epu16(from81, _mm_set1_epi16(0x9F - 0x81)), from81),
+          _mm_cmpeq_epi16(_mm_max_epu16(prev, _mm_set1_epi16(0xEF)), prev));
+      const __m128i space = _mm_and_si128(_mm_cmpeq_epi16(u, _mm_set1_epi16(0x20)), takes);
+      e = _mm_blendv_epi8(e, _mm_set1_epi16(0xA0), space);
+    }
+    const unsigned m = WideLanes(e);
+    if (have) _mm_storeu_si128(reinterpret_cast<__m128i *>(pending.at), pending.bytes);
+    pending = {PackLanes(e, m, kPackLowFirst), bytes + w, 8u + static_cast<unsigned>(std::popcount(m))};
+    have = true;
+    w += pending.length;
+    i += 8;
+  }
+  if (have) FinishBlock(pending);
+  if (_mm_movemask_epi8(narrow_high) != 0) *mark = 0;
+  return {i, w};
+}
+#endif
+
 }  // namespace
 
 // The table way from Unicode: units[0..n) into bytes while fewer than
@@ -106,6 +160,14 @@ int FromUnicodeWithTable(int coding, const unsigned short *units, std::size_t n,
   const std::size_t limit = size > 2 ? static_cast<std::size_t>(size - 2) : 0;
   int mark = coding;
   std::size_t i = 0, w = 0;
+#ifdef QZ_X86
+  if (entries >= 0x10000 && n >= 16 && CpuVectorLevel() >= 2) {
+    const Progress done = sjis ? TableFromUnicodeAvx2<true>(units, n, 0, bytes, 0, limit, view, high, &mark)
+                               : TableFromUnicodeAvx2<false>(units, n, 0, bytes, 0, limit, view, high, &mark);
+    i = done.i;
+    w = done.w;
+  }
+#endif
   while (i < n && w < limit) {
     // Each unit writes at most two bytes, so this many units start below
     // the limit without testing it again.

@@ -1,5 +1,6 @@
 // The table loops of DBCS2Unicode and Unicode2DBCS against the loops they
-// replaced (previous_loops.h, kept word for word), over real text and
+// replaced (previous_loops.h and scalar_loops.h, kept word for word), over
+// real text and
 // random bytes and units, at every alignment of the source, from many
 // starting points and with output room from none to plenty. The whole
 // output buffer is compared, so a unit or byte written past the result
@@ -14,6 +15,7 @@
 
 #include "previous_loops.h"
 #include "qzdbcs32.h"
+#include "scalar_loops.h"
 #include "unicode/unicode_convert.h"
 
 namespace {
@@ -156,15 +158,93 @@ TEST(TableLoops, FromUnicodeAsBefore) {
                                                   table.size() / 2);
           const int mb = qz_previous::TableFromUnicode(c.id, u + from, static_cast<int>(n), theirs.data(), size,
                                                        &lb, table.data(), table.size() / 2);
+          Bytes scalar(static_cast<std::size_t>(size) + 3, 0xEE);
+          int ls = -1;
+          const int ms = qz_scalar::FromUnicodeWithTable(c.id, u + from, n, scalar.data(), size, &ls, table.data(),
+                                                         table.size() / 2);
           // The byte at the length may hold a 0 the loop stored as the
           // second byte of a one-byte character; Unicode2DBCS writes its
           // terminating zero there in any case.
           if (la >= 0 && la == lb) mine[static_cast<std::size_t>(la)] = theirs[static_cast<std::size_t>(lb)] = 0;
+          if (ls >= 0 && ls == la) scalar[static_cast<std::size_t>(ls)] = 0;
           ++cases;
-          if (ma != mb || la != lb || mine != theirs) {
+          if (ma != mb || la != lb || mine != theirs || ms != ma || ls != la || scalar != mine) {
             if (++differ <= 5)
               ADD_FAILURE() << c.name << ": align " << align << " from " << from << " n " << n << " size "
                             << size << ": length " << la << " against " << lb;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(differ, 0) << c.name << ": " << differ << " of " << cases << " cases differ";
+  }
+}
+
+// The units a from-Unicode test converts: the real text of the coding
+// as units, and random units of every kind (spaces after characters that
+// take the Shift-JIS mark among them).
+std::vector<Units> UnitTexts(const Coding &c, const Bytes &to, std::mt19937 &rng) {
+  auto pairs = std::make_unique<qz::UnicodePairUnits>();
+  qz::BuildPairUnits(c.id, to.data(), to.size() / 2, pairs.get());
+  std::vector<Units> texts;
+  Bytes real = ReadBytes(std::string(QZ_TEST_TEXT_DIR) + "/" + c.name + ".txt");
+  if (real.size() > (16u << 10)) real.resize(16u << 10);
+  Units u(real.size() + 1);
+  u.resize(qz::ToUnicodeWithTable(c.id, real.data(), real.size(), u.data(), real.size(), to.data(),
+                                  to.size() / 2, *pairs));
+  texts.push_back(u);
+  Units random(4096);
+  for (auto &r : random) {
+    const auto kind = rng() % 6;
+    r = static_cast<unsigned short>(kind == 0   ? rng() % 0x80
+                                    : kind == 1 ? 0x80 + rng() % 0x80
+                                    : kind == 2 ? 0x4E00 + rng() % 0x5200
+                                    : kind == 3 ? 0x20
+                                    : kind == 4 ? 0xFF00 + rng() % 0x100
+                                                : rng() % 0x10000);
+  }
+  texts.push_back(random);
+  return texts;
+}
+
+// The present loop (eight units a turn where the CPU has AVX2) against the
+// one before it, at every output room from none to enough for every
+// length up to 40 units and for longer runs, at every alignment of the
+// units, EUC-JIS (which goes the table way in its Shift-JIS form) too.
+TEST(TableLoops, FromUnicodeAsTheScalarLoopAtEveryRoom) {
+  std::mt19937 rng(1412);
+  const Coding kWithEucJis[] = {kCodings[0], kCodings[1], kCodings[2], kCodings[3],
+                                {DBCODE_EUCJIS, "sjis", "QZJS2UC.TAB", "QZUC2JS.TAB"}};
+  for (const Coding &c : kWithEucJis) {
+    const Bytes to = ReadBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.to_unicode);
+    const Bytes table = ReadBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.from_unicode);
+    ASSERT_GT(table.size(), 100000u) << c.from_unicode;
+    const auto texts = UnitTexts(c, to, rng);
+    ASSERT_GT(texts[0].size(), 1000u) << "no real text for " << c.name;
+    int cases = 0, differ = 0;
+    for (const Units &text : texts) {
+      for (std::size_t align = 0; align < 8; ++align) {
+        Units buffer(align + text.size() + 8, 0x41);
+        std::copy(text.begin(), text.end(), buffer.begin() + static_cast<std::ptrdiff_t>(align));
+        const unsigned short *u = buffer.data() + align;
+        for (std::size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 63, 100, 257}) {
+          const std::size_t from = rng() % (text.size() - n);
+          for (int size = 0; size <= static_cast<int>(2 * n) + 4; ++size) {
+            Bytes mine(static_cast<std::size_t>(size) + 3, 0xEE), theirs(static_cast<std::size_t>(size) + 3, 0xEE);
+            int la = -1, lb = -1;
+            const int ma = qz::FromUnicodeWithTable(c.id, u + from, n, mine.data(), size, &la, table.data(),
+                                                    table.size() / 2);
+            const int mb = qz_scalar::FromUnicodeWithTable(c.id, u + from, n, theirs.data(), size, &lb,
+                                                           table.data(), table.size() / 2);
+            // The 0 the scalar loop may leave at the length (see above).
+            if (la >= 0 && la == lb) mine[static_cast<std::size_t>(la)] = theirs[static_cast<std::size_t>(lb)] = 0;
+            ++cases;
+            if (ma != mb || la != lb || mine != theirs) {
+              if (++differ <= 5)
+                ADD_FAILURE() << c.name << " (" << c.id << "): align " << align << " from " << from << " n " << n
+                              << " size " << size << ": length " << la << " against " << lb << ", mark " << ma
+                              << " against " << mb;
+            }
           }
         }
       }

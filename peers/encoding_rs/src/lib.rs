@@ -99,3 +99,32 @@ pub unsafe extern "C" fn qz_ers_decode_utf8(
         _ => -1,
     }
 }
+
+/// Encodes the UTF-8 text src[0..len) into at most size bytes; characters
+/// the coding lacks become numeric character references, as the crate
+/// does. Returns the bytes written, or -1 when they do not fit or the
+/// text is not UTF-8.
+#[no_mangle]
+pub unsafe extern "C" fn qz_ers_encode_utf8(
+    codec: *const Encoding,
+    src: *const u8,
+    len: usize,
+    dst: *mut u8,
+    size: usize,
+    replaced: *mut c_int,
+) -> isize {
+    let encoding = &*codec;
+    let text = match std::str::from_utf8(input(src, len)) {
+        Ok(text) => text,
+        Err(_) => return -1,
+    };
+    let mut encoder = encoding.new_encoder();
+    let (result, read, written, had_errors) = encoder.encode_from_utf8(text, output(dst, size), true);
+    if !replaced.is_null() {
+        *replaced = had_errors as c_int;
+    }
+    match result {
+        encoding_rs::CoderResult::InputEmpty if read == len => written as isize,
+        _ => -1,
+    }
+}

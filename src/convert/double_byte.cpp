@@ -36,6 +36,8 @@
 #include "convert/tables.h"
 #include "convert/utf.h"
 #include "core/codespace.h"
+#include "core/cpu_vectors.h"
+#include "unicode/narrow_units.h"
 
 namespace qz::convert {
 namespace {
@@ -468,6 +470,75 @@ std::size_t PutFast(const CodingData &d, char32_t c, std::uint8_t *out, std::siz
   return need;
 }
 
+#ifdef QZ_X86
+// From UTF-16LE eight units a turn with AVX2 (unicode/narrow_units.h) from
+// in + i, out + w while a block and its output fit: each unit below 0x80
+// itself, every other its table value, two bytes high byte first for a
+// value of 0x100 or more. A block holding a unit the coding lacks (value
+// 0, the surrogates among them) or, in EUC-JP, one of three bytes stops
+// the loop there, for the scalar steps. Not for Big5-HKSCS (its pairs).
+template <Form kForm>
+QZ_TARGET_AVX2 FastResult EncodeUtf16Blocks(const CodingData &d, const std::uint8_t *in, std::size_t size,
+                                            std::uint8_t *out, std::size_t room, std::size_t i, std::size_t w) {
+  const auto *const table = reinterpret_cast<const unsigned char *>(d.bmp);
+  PendingBlock pending{};
+  bool have = false;
+  while (size - i >= 16 && room - w >= 16) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                          _mm_setzero_si128());
+    const __m128i v = _mm_blendv_epi8(LookUp8(table, in + i), u, ascii);
+    __m128i stop = _mm_andnot_si128(ascii, _mm_cmpeq_epi16(v, _mm_setzero_si128()));
+    if constexpr (kForm == Form::kEucJP) {
+      // 0x100..0x7FFF: 8F and two bytes.
+      const __m128i three = _mm_andnot_si128(
+          _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(0x7F00)), _mm_setzero_si128()),
+          _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0x8000))), _mm_setzero_si128()));
+      stop = _mm_or_si128(stop, three);
+    }
+    if (_mm_movemask_epi8(stop) != 0) break;
+    const unsigned m = WideLanes(v);
+    if (have) _mm_storeu_si128(reinterpret_cast<__m128i *>(pending.at), pending.bytes);
+    pending = {PackLanes(v, m, kPackHighFirst), out + w, 8u + static_cast<unsigned>(std::popcount(m))};
+    have = true;
+    w += pending.length;
+    i += 16;
+  }
+  if (have) FinishBlock(pending);
+  return {i, w};
+}
+#endif
+
+// From UTF-16LE where the CPU has AVX2: blocks of eight units, and after
+// each stop the next eight units (or the last few) one at a time.
+template <Form kForm>
+FastResult EncodeUtf16WithBlocks(const CodingData &d, const std::uint8_t *in, std::size_t size,
+                                 std::uint8_t *out, std::size_t room) {
+  std::size_t i = 0, w = 0;
+  for (;;) {
+#ifdef QZ_X86
+    const FastResult blocks = EncodeUtf16Blocks<kForm>(d, in, size, out, room, i, w);
+    i = blocks.read;
+    w = blocks.written;
+#endif
+    const std::size_t until = size - i >= 32 ? i + 16 : size;
+    while (until - i >= 2) {
+      const char32_t c = Load16LE(in + i);
+      if (c < 0x80) {
+        if (w == room) return {i, w};
+        out[w++] = static_cast<std::uint8_t>(c);
+        i += 2;
+        continue;
+      }
+      const std::size_t n = PutFast<kForm>(d, c, out + w, room - w);
+      if (n == 0) return {i, w};
+      w += n;
+      i += 2;
+    }
+    if (until == size) return {i, w};
+  }
+}
+
 // From UTF-16LE: four units below 0x80 at a time, else one unit and its
 // table value (a lead and a trail written at once). From UTF-8: eight
 // bytes at a time up to the first of 0x80 or above (the ASCII before it
@@ -479,6 +550,9 @@ FastResult EncodeFast(const CodingData &d, const std::uint8_t *in, std::size_t s
   const std::uint16_t *const bmp = d.bmp;
   std::size_t i = 0, w = 0;
   if constexpr (kUtf16) {
+#ifdef QZ_X86
+    if (kForm != Form::kHKSCS && CpuVectorLevel() >= 2) return EncodeUtf16WithBlocks<kForm>(d, in, size, out, room);
+#endif
     while (size - i >= 8 && room - w >= 8) {
       std::uint64_t units;
       std::memcpy(&units, in + i, 8);

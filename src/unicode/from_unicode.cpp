@@ -118,7 +118,7 @@ QZ_TARGET_AVX2 Progress TableFromUnicodeAvx2(const unsigned short *units, std::s
   while (i + 8 <= n && w + 16 <= limit) {
     const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
     const __m128i narrow = _mm_cmpeq_epi16(_mm_and_si128(u, wide_from), _mm_setzero_si128());
-    __m128i e = _mm_blendv_epi8(LookUp8(view, units + i), u, narrow);
+    __m128i e = _mm_blendv_epi8(LookUp8(view, reinterpret_cast<const unsigned char *>(units + i)), u, narrow);
     narrow_high = _mm_or_si128(narrow_high, _mm_and_si128(narrow, _mm_cmpeq_epi16(_mm_max_epu16(u, above_high), u)));
     if constexpr (kShiftJIS) {
       // TakesSpaceMark(prev): 0x81..0x9F or 0xEF and above.

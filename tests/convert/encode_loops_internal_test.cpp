@@ -1,0 +1,223 @@
+// The conversion API's straight paths from UTF-16LE and UTF-8 into each
+// double-byte coding against the paths they replaced (previous_encode.h,
+// kept word for word): real text and random code points of every kind,
+// at every alignment of the input, from many starting points, with output
+// room from none to plenty. What each writes before the length it returns
+// and the two counts must agree, and neither may write past its room
+// (both may use the room behind what they return as scratch).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/codecs.h"
+#include "convert/tables.h"
+#include "file_bytes.h"
+#include "previous_encode.h"
+#include "qzconv.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using qz::convert::CodingData;
+using qz::convert::FastFn;
+using qz::convert::FastResult;
+using qz_previous_encode::Form;
+
+struct Case {
+  const char *name;  // the API's name of the coding
+  const qz::convert::Codec *codec;
+  Form form;
+  const char *text;  // the real text in this coding's family
+};
+const Case kCases[] = {
+    {"GB2312", &qz::convert::kGB2312Codec, Form::kPlain, "gb.txt"},
+    {"GBK", &qz::convert::kGBKCodec, Form::kPlain, "gb.txt"},
+    {"GB18030", &qz::convert::kGB18030Codec, Form::kGB18030, "gb.txt"},
+    {"BIG5", &qz::convert::kBig5Codec, Form::kPlain, "big5.txt"},
+    {"CP950", &qz::convert::kCP950Codec, Form::kPlain, "big5.txt"},
+    {"BIG5-HKSCS", &qz::convert::kBig5HKSCSCodec, Form::kHKSCS, "big5.txt"},
+    {"SHIFT_JIS", &qz::convert::kShiftJISCodec, Form::kPlain, "sjis.txt"},
+    {"CP932", &qz::convert::kCP932Codec, Form::kPlain, "sjis.txt"},
+    {"EUC-JP", &qz::convert::kEUCJPCodec, Form::kEucJP, "eucjp.txt"},
+    {"EUC-KR", &qz::convert::kEUCKRCodec, Form::kPlain, "ks.txt"},
+    {"CP949", &qz::convert::kCP949Codec, Form::kPlain, "ks.txt"},
+};
+
+// The old path of a form, from UTF-8 or UTF-16LE.
+FastFn OldPath(Form form, bool utf16) {
+  using namespace qz_previous_encode;
+  switch (form) {
+    case Form::kPlain: return utf16 ? EncodeFast<Form::kPlain, true> : EncodeFast<Form::kPlain, false>;
+    case Form::kEucJP: return utf16 ? EncodeFast<Form::kEucJP, true> : EncodeFast<Form::kEucJP, false>;
+    case Form::kGB18030: return utf16 ? EncodeFast<Form::kGB18030, true> : EncodeFast<Form::kGB18030, false>;
+    case Form::kHKSCS: return utf16 ? EncodeFast<Form::kHKSCS, true> : EncodeFast<Form::kHKSCS, false>;
+  }
+  return nullptr;
+}
+
+// The whole of text converted by the API (bad input replaced).
+Bytes Convert(const char *from, const char *to, const Bytes &text) {
+  qz_options options;
+  qz_options_init(&options);
+  options.table_dir = QZ_TEST_DATA_DIR;
+  qz_converter *c = qz_open(from, to, &options, nullptr);
+  if (c == nullptr) return {};
+  Bytes out(4 * text.size() + 64);
+  std::size_t used = 0, wrote = 0;
+  const int r = qz_convert(c, text.data(), text.size(), &used, out.data(), out.size(), &wrote, 1);
+  qz_close(c);
+  out.resize(r == QZ_OK ? wrote : 0);
+  return out;
+}
+
+// Random code points of every kind the paths meet: ASCII (spaces and
+// newlines often), Latin-1, CJK, kana, Hangul, full-width forms, private
+// use, the end of the BMP, supplementary planes, and in UTF-16 lone
+// surrogates. Plain text: ASCII and CJK only, which every coding but
+// Korean has (mostly).
+std::u32string RandomText(std::mt19937 &rng, std::size_t n, bool plain = false) {
+  std::u32string t;
+  for (std::size_t k = 0; k < n; ++k) {
+    static constexpr int kPlain[] = {0, 1, 2, 4, 5};
+    const auto kind = plain ? kPlain[rng() % 5] : rng() % 12;
+    char32_t c;
+    switch (kind) {
+      case 0: case 1: c = static_cast<char32_t>(0x20 + rng() % 0x5F); break;
+      case 2: c = rng() % 2 ? U' ' : U'\n'; break;
+      case 3: c = static_cast<char32_t>(0x80 + rng() % 0x80); break;
+      case 4: case 5: c = static_cast<char32_t>(0x4E00 + rng() % 0x5200); break;
+      case 6: c = static_cast<char32_t>(0x3000 + rng() % 0x100); break;
+      case 7: c = static_cast<char32_t>(0xAC00 + rng() % 0x2BA4); break;
+      case 8: c = static_cast<char32_t>(0xFF00 + rng() % 0x100); break;
+      case 9: c = static_cast<char32_t>(0xE000 + rng() % 0x1900); break;
+      case 10: c = static_cast<char32_t>(0x10000 + rng() % 0x30000); break;
+      default: c = static_cast<char32_t>(rng() % 0x10000); break;
+    }
+    t.push_back(c);
+  }
+  return t;
+}
+
+Bytes Utf16Of(const std::u32string &t, bool lone_surrogates) {
+  Bytes b;
+  auto put = [&b](unsigned u) {
+    b.push_back(static_cast<unsigned char>(u));
+    b.push_back(static_cast<unsigned char>(u >> 8));
+  };
+  for (char32_t c : t) {
+    if (c >= 0xD800 && c <= 0xDFFF && !lone_surrogates) continue;
+    if (c < 0x10000) {
+      put(c);
+    } else {
+      put(0xD800 + ((c - 0x10000) >> 10));
+      put(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  return b;
+}
+
+Bytes Utf8Of(const std::u32string &t) {
+  Bytes b;
+  for (char32_t c : t) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    unsigned char out[4];
+    const unsigned n = qz::convert::PutUtf8(c, out);
+    b.insert(b.end(), out, out + n);
+  }
+  return b;
+}
+
+TEST(EncodeLoops, AsBeforeFromUtf16AndUtf8) {
+  std::mt19937 rng(12);
+  for (const Case &c : kCases) {
+    qz_error error{};
+    const CodingData *data = qz::convert::LoadTables(c.codec->table_file, QZ_TEST_DATA_DIR, &error);
+    ASSERT_NE(data, nullptr) << c.name;
+    Bytes real = ReadFileBytes(std::string(QZ_TEST_TEXT_DIR) + "/" + c.text);
+    if (real.size() > (24u << 10)) real.resize(24u << 10);
+    ASSERT_GT(real.size(), 4096u) << "no real text for " << c.name;
+    const std::u32string random = RandomText(rng, 3000);
+    for (bool utf16 : {true, false}) {
+      const FastFn mine = utf16 ? c.codec->fast->from_utf16le : c.codec->fast->from_utf8;
+      const FastFn theirs = OldPath(c.form, utf16);
+      // The real text in Unicode (its own coding first, then GBK's view of
+      // it for the GB family), random text, random text with bad UTF-8
+      // bytes or lone surrogates sprinkled in.
+      std::vector<Bytes> texts = {Convert(c.name, utf16 ? "UTF-16LE" : "UTF-8", real),
+                                  utf16 ? Utf16Of(random, false) : Utf8Of(random),
+                                  utf16 ? Utf16Of(random, true) : Utf8Of(random)};
+      Bytes &broken = texts.back();
+      for (std::size_t k = 0; k < broken.size(); k += 1 + rng() % 200)
+        broken[k] = static_cast<unsigned char>(0x80 + rng() % 0x80);
+      ASSERT_GT(texts[0].size(), 4096u) << c.name;
+      int cases = 0, differ = 0;
+      for (const Bytes &text : texts) {
+        for (std::size_t align = 0; align < 16; ++align) {
+          Bytes buffer(align + text.size() + 16, 0x41);
+          std::copy(text.begin(), text.end(), buffer.begin() + static_cast<std::ptrdiff_t>(align));
+          const unsigned char *in = buffer.data() + align;
+          for (int k = 0; k < 60; ++k) {
+            std::size_t from = rng() % 96, n = k == 0 ? text.size() : rng() % (k < 30 ? 80 : 3000);
+            if (utf16) from &= ~std::size_t{1};
+            if (from > text.size()) from = text.size();
+            if (n > text.size() - from) n = text.size() - from;
+            const std::size_t rooms[] = {n + n / 2 + 16, rng() % (n + 8), rng() % 24, 2 * n + 8};
+            for (std::size_t room : rooms) {
+              Bytes a(room + 32, 0xEE), b(room + 32, 0xEE);
+              const FastResult ra = mine(*data, in + from, n, a.data(), room);
+              const FastResult rb = theirs(*data, in + from, n, b.data(), room);
+              ++cases;
+              bool same = ra.read == rb.read && ra.written == rb.written &&
+                          std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(ra.written), b.begin());
+              for (std::size_t g = room; g < a.size(); ++g) same = same && a[g] == 0xEE;
+              if (!same && ++differ <= 5)
+                ADD_FAILURE() << c.name << (utf16 ? " from UTF-16LE" : " from UTF-8") << ": align " << align
+                              << " from " << from << " n " << n << " room " << room << ": read " << ra.read
+                              << " wrote " << ra.written << ", before " << rb.read << " and " << rb.written;
+            }
+          }
+        }
+      }
+      EXPECT_EQ(differ, 0) << c.name << ": " << differ << " of " << cases << " cases differ";
+    }
+  }
+}
+
+// Every room from none to enough for short texts, where the blocks and
+// the steps after them meet the end of the room.
+TEST(EncodeLoops, AsBeforeAtEveryRoom) {
+  std::mt19937 rng(1214);
+  for (const Case &c : kCases) {
+    qz_error error{};
+    const CodingData *data = qz::convert::LoadTables(c.codec->table_file, QZ_TEST_DATA_DIR, &error);
+    ASSERT_NE(data, nullptr) << c.name;
+    for (bool utf16 : {true, false}) {
+      const FastFn mine = utf16 ? c.codec->fast->from_utf16le : c.codec->fast->from_utf8;
+      const FastFn theirs = OldPath(c.form, utf16);
+      int cases = 0, differ = 0;
+      for (int t = 0; t < 40; ++t) {
+        const std::u32string random = RandomText(rng, 1 + rng() % 48, t % 2 == 0);
+        const Bytes text = utf16 ? Utf16Of(random, t % 4 == 3) : Utf8Of(random);
+        for (std::size_t room = 0; room <= 2 * text.size() + 4; ++room) {
+          Bytes a(room + 32, 0xEE), b(room + 32, 0xEE);
+          const FastResult ra = mine(*data, text.data(), text.size(), a.data(), room);
+          const FastResult rb = theirs(*data, text.data(), text.size(), b.data(), room);
+          ++cases;
+          bool same = ra.read == rb.read && ra.written == rb.written &&
+                      std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(ra.written), b.begin());
+          for (std::size_t g = room; g < a.size(); ++g) same = same && a[g] == 0xEE;
+          if (!same && ++differ <= 5)
+            ADD_FAILURE() << c.name << (utf16 ? " from UTF-16LE" : " from UTF-8") << ": text " << t << " room "
+                          << room << ": read " << ra.read << " wrote " << ra.written << ", before " << rb.read
+                          << " and " << rb.written;
+        }
+      }
+      EXPECT_EQ(differ, 0) << c.name << ": " << differ << " of " << cases << " cases differ";
+    }
+  }
+}
+
+}  // namespace

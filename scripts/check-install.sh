@@ -87,6 +87,8 @@ cmake -S "$consumer" -B "$work/native" -G Ninja -DCMAKE_PREFIX_PATH="$native" >/
 # tree: it is told where the tables are.
 (cd / && QZCONV_TABLES="$native/share/qzdbcs32" "$work/native/consumer_convert_static") \
   || { echo "native consumer_convert_static (find_package) failed"; status=1; }
+"$work/native/consumer_both_static" | grep -q "both static libraries: ok" \
+  || { echo "native consumer_both_static (find_package) failed"; status=1; }
 mkdir -p "$work/pc"
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Werror -o "$work/pc/consumer" "$consumer/consumer.c" \
@@ -112,6 +114,8 @@ WINEPATH="Z:${windows//\//\\}\\bin" WINEPREFIX=$root/build/windows/wineprefix \
 QZCONV_TABLES="Z:${windows//\//\\}\\bin" WINEPREFIX=$root/build/windows/wineprefix \
   "$root/scripts/wine-run" "$work/windows/consumer_convert_static.exe" \
   || { echo "Windows consumer_convert_static failed"; status=1; }
+WINEPREFIX=$root/build/windows/wineprefix "$root/scripts/wine-run" "$work/windows/consumer_both_static.exe" \
+  | grep -q "both static libraries: ok" || { echo "Windows consumer_both_static failed"; status=1; }
 # The consumer imports the listed routines by ordinal, the rest by name.
 imports=$(i686-w64-mingw32-objdump -p "$work/windows/consumer.exe" 2>/dev/null | sed -n '/DLL Name: QZDBCS32.DLL/,/^$/p')
 for ordinal in 117 125 126; do

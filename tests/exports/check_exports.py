@@ -12,6 +12,10 @@
       nothing else: every other symbol it defines is in a namespace (the
       library's own qz::, or the standard library's for the templates it
       instantiates). --underscore: the target prefixes C names with "_".
+  check_exports.py --static LIB --nm NM --list exports.txt --own-prefix qz_
+      a static library of another layer (the conversion API's): at global
+      scope it defines names with the prefix alone, none of the listed
+      routines, which a program gets from the library that holds them.
 """
 import argparse
 import re
@@ -62,6 +66,10 @@ RUNTIME_PREFIXES = ("DW.ref.", "__x86.get_pc_thunk", ".refptr.", "__odr_asan", "
 # inline, and unoptimised builds emit them).
 NAMESPACED = re.compile(r"^_Z(?:(?:GV|T[VISTh]|TT)?(?:N|K|St|Z(?:N|St))|n[wa]|d[la])")
 LOCAL_STATIC_OF = re.compile(r"^_Z(?:GV)?Z(\d+)")
+# mingw-w64's stdio.h defines the printf family as inline C++ functions,
+# which the compiler emits (mergeable, one kept per program) where it does
+# not inline them: the system's, not ours.
+MINGW_STDIO_INLINE = re.compile(r"^_Z\d+v?[sf]?n?printf")
 
 
 def check_static(args, exports):
@@ -78,16 +86,22 @@ def check_static(args, exports):
         if args.underscore and name.startswith("_"):
             name = name[1:]
         name = name.split("@", 1)[0]  # stdcall decoration
+        if args.own_prefix and name in wanted:
+            errors.append(f"{name} ({parts[1]}) belongs to the fixed routines' library")
+            continue
+        if args.own_prefix and name.startswith(args.own_prefix):
+            continue
         if name in wanted:
             defined.add(name)
             continue
-        if name.startswith(RUNTIME_PREFIXES) or NAMESPACED.match(name):
+        if name.startswith(RUNTIME_PREFIXES) or NAMESPACED.match(name) or MINGW_STDIO_INLINE.match(name):
             continue
         m = LOCAL_STATIC_OF.match(name)
         if m and name[m.end():m.end() + int(m.group(1))] in wanted:
             continue
         errors.append(f"{name} ({parts[1]}) is defined at global scope")
-    errors += [f"missing routine {n}" for n in sorted(wanted - defined)]
+    if not args.own_prefix:
+        errors += [f"missing routine {n}" for n in sorted(wanted - defined)]
     return sorted(set(errors))
 
 
@@ -139,6 +153,7 @@ def main():
     p.add_argument("--objdump", default="objdump")
     p.add_argument("--static")
     p.add_argument("--underscore", action="store_true")
+    p.add_argument("--own-prefix")
     args = p.parse_args()
     exports = read_list(args.list)
     if args.static:

@@ -2,10 +2,14 @@
 
 #include <dlfcn.h>
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace qz::platform::posix {
@@ -37,19 +41,53 @@ std::string CurrentDirectory() {
   return buf;
 }
 
+// The file mapped at address, as the kernel names it (an absolute path,
+// links resolved); empty when not known.
+std::string MappedFileOf(const void *address) {
+  std::FILE *maps = std::fopen("/proc/self/maps", "re");
+  if (maps == nullptr) return {};
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  std::string file;
+  char *line = nullptr;
+  std::size_t capacity = 0;
+  while (getline(&line, &capacity, maps) > 0) {
+    unsigned long long start = 0, end = 0;
+    if (std::sscanf(line, "%llx-%llx", &start, &end) != 2 || at < start || at >= end) continue;
+    if (const char *path = std::strchr(line, '/')) {
+      file = path;
+      if (!file.empty() && file.back() == '\n') file.pop_back();
+      const std::string deleted = " (deleted)";
+      if (file.size() > deleted.size() && file.compare(file.size() - deleted.size(), deleted.size(), deleted) == 0)
+        file.resize(file.size() - deleted.size());
+    }
+    break;
+  }
+  std::free(line);
+  std::fclose(maps);
+  return file;
+}
+
+// The directory of the file this code was loaded from: the shared library,
+// or the program that holds it statically.
+std::string LoadedFromDirectory() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void *>(&DataDirectory), &info) == 0) return {};
+  std::string file = info.dli_fname == nullptr ? std::string() : info.dli_fname;
+  if (!file.empty() && file[0] == '/') return DirectoryOf(file);
+  // A library found through a relative run path or LD_LIBRARY_PATH entry,
+  // or the program named as it was started: relative to a directory
+  // perhaps since left. The kernel's name of the mapping is exact.
+  std::string mapped = MappedFileOf(reinterpret_cast<void *>(&DataDirectory));
+  return mapped.empty() ? ProgramDirectory() : DirectoryOf(mapped);
+}
+
 }  // namespace
 
 // The data directory of the installed tree that holds this library:
 // <prefix>/share/qzdbcs32 for a library in <prefix>/lib (or a program
 // linked with it statically in <prefix>/bin).
 std::string DataDirectory() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void *>(&DataDirectory), &info) == 0 || info.dli_fname == nullptr)
-    return {};
-  // The main program is named as it was started, perhaps relative to a
-  // directory since left; its own link is exact.
-  std::string file = info.dli_fname;
-  std::string dir = file.empty() || file[0] != '/' ? ProgramDirectory() : DirectoryOf(file);
+  std::string dir = LoadedFromDirectory();
   char resolved[PATH_MAX];
   if (dir.empty() || realpath(dir.c_str(), resolved) == nullptr) return {};
   std::string prefix = DirectoryOf(resolved);

@@ -2,7 +2,7 @@
 """How well the built library chooses among several Big5 forms.
 
     python3 tools/gen_b2g/accuracy.py LIBRARY [--folds 5] [--table FILE] [--errors 12]
-                                      [--gen-args "GEN_B2G OPTIONS"]
+                                      [--gen-args "GEN_B2G OPTIONS"] [--jobs 3]
 
 LIBRARY is the built libqzdbcs32.so; the conversions go through its fixed
 routines (Conv_GB_To_Big5_Str over whole texts, Conv_GB_To_Big5_Char
@@ -30,11 +30,13 @@ several Big5 forms (STCharacters, each form in its Taiwan variant where
 TWVariants has one Big5 encodes), where the text has one of them; every
 method is scored on exactly these positions, and lines whose length
 OpenCC's conversion changes are left out for all. Methods: the library;
-candidate 1 alone; the best fixed one-to-one table for that very text
-(each character's most frequent form in it, an upper bound for any table
-without context); OpenCC s2t and s2tw over the same simplified lines.
-"all" also counts every other GB character of the text, to show nothing
-was lost elsewhere.
+candidate 1 alone; OpenCC's first form of each character (what candidate
+1 was before the table learnt from running text, the fixed baseline whose
+errors the library is to cut: the cut is printed per source); the best
+fixed one-to-one table for that very text (each character's most frequent
+form in it, an upper bound for any table without context); OpenCC s2t
+and s2tw over the same simplified lines. "all" also counts every other GB
+character of the text, to show nothing was lost elsewhere.
 
 The system's installed message catalogs are never read: they are kept for evaluation elsewhere.
 """
@@ -143,13 +145,13 @@ class Score:
         self.forms = collections.defaultdict(collections.Counter)  # char -> right forms
         self.errors = collections.Counter()  # (context, want, got) of the library
 
-    def add(self, simp, trad, weight, got, first, s2t, s2tw, ambiguous):
+    def add(self, simp, trad, weight, got, first, s2t, s2tw, ambiguous, opencc_first):
         for i, ch in enumerate(simp):
             if ord(ch) < 0x80 or ch == "?" or not HAN.match(ch):
                 continue
             want = trad[i]
             results = {"library": big5_char(got[i]), "first": big5_char(first[ch]),
-                       "s2t": s2t[i], "s2tw": s2tw[i]}
+                       "opencc 1st": opencc_first.get(ch, want), "s2t": s2t[i], "s2tw": s2tw[i]}
             self.all_total += weight
             for m, r in results.items():
                 self.all_n[m] += weight * (r == want)
@@ -170,7 +172,7 @@ def opencc_same_length(lines, config):
     return corpus.opencc_lines(lines, config)
 
 
-def measure(lines_by_source, results_by_source, ambiguous, scores):
+def measure(lines_by_source, results_by_source, ambiguous, opencc_first, scores):
     for source, pairs in lines_by_source.items():
         simp = [gb_text(s) for s, _, _ in pairs]
         s2t = opencc_same_length(simp, "s2t")
@@ -180,13 +182,14 @@ def measure(lines_by_source, results_by_source, ambiguous, scores):
         for k, (s, t, w) in enumerate(pairs):
             if len(s2t[k]) != len(s) or len(s2tw[k]) != len(s):
                 continue
-            sc.add(simp[k], t, w, got[k], first, s2t[k], s2tw[k], ambiguous)
+            sc.add(simp[k], t, w, got[k], first, s2t[k], s2tw[k], ambiguous, opencc_first)
 
 
 def report(title, scores, errors):
     print(title)
-    print("%-14s %9s %9s %9s %9s %9s %9s %9s" % ("source", "positions", "library", "cand. 1",
-                                                 "best 1:1", "s2t", "s2tw", "all lib"))
+    print("%-16s %9s %9s %9s %10s %9s %9s %9s %9s %9s" % (
+        "source", "positions", "library", "cand. 1", "OpenCC 1st", "cut", "best 1:1", "s2t",
+        "s2tw", "all lib"))
     total = Score()
     for source, sc in scores.items():
         row(source, sc)
@@ -203,8 +206,10 @@ def report(title, scores, errors):
     if total.total:
         lib_err = total.total - total.n["library"]
         first_err = total.total - total.n["first"]
-        print("errors at these positions: library %.0f, candidate 1 %.0f (%.1f%% fewer), s2tw %.0f" %
-              (lib_err, first_err, 100.0 * (first_err - lib_err) / max(1, first_err),
+        base_err = total.total - total.n["opencc 1st"]
+        print("errors at these positions: library %.0f, candidate 1 %.0f, OpenCC's first form "
+              "%.0f (cut by %.1f%%), s2tw %.0f" %
+              (lib_err, first_err, base_err, 100.0 * (base_err - lib_err) / max(1, base_err),
                total.total - total.n["s2tw"]))
     if errors:
         print("most frequent errors of the library (text, right form > library's form, weight):")
@@ -219,13 +224,18 @@ def report(title, scores, errors):
 def row(name, sc):
     def pct(k):
         return "%.2f%%" % (100.0 * k / sc.total) if sc.total else "-"
-    print("%-14s %9d %9s %9s %9s %9s %9s %9s" % (
-        name, sc.positions, pct(sc.n["library"]), pct(sc.n["first"]), pct(sc.best_fixed()),
-        pct(sc.n["s2t"]), pct(sc.n["s2tw"]),
+    base_err = sc.total - sc.n["opencc 1st"]
+    cut = "%.1f%%" % (100.0 * (base_err - (sc.total - sc.n["library"])) / base_err) \
+        if base_err else "-"
+    print("%-16s %9d %9s %9s %10s %9s %9s %9s %9s %9s" % (
+        name, sc.positions, pct(sc.n["library"]), pct(sc.n["first"]), pct(sc.n["opencc 1st"]),
+        cut, pct(sc.best_fixed()), pct(sc.n["s2t"]), pct(sc.n["s2tw"]),
         "%.2f%%" % (100.0 * sc.all_n["library"] / sc.all_total) if sc.all_total else "-"))
 
 
-def ambiguous_chars():
+def ambiguous_chars(first=None):
+    """{GB char: its traditional forms} where OpenCC gives several; with
+    first a dict, OpenCC's first form of each is put into it."""
     with tempfile.TemporaryDirectory() as tmp:
         st = gen_b2g.load_dict("STCharacters", tmp)
         tw = gen_b2g.load_dict("TWVariants", tmp)
@@ -235,7 +245,26 @@ def ambiguous_chars():
             forms = gen_b2g.traditional_forms(ch, st, tw)
             if len(forms) > 1:
                 out[ch] = set(forms)
+                if first is not None:
+                    first[ch] = forms[0]
     return out
+
+
+def generate(tables, gen_args, jobs):
+    """Runs gen_b2g.py for each (output, extra arguments), jobs at a time."""
+    pending = list(tables)
+    running = []
+    while pending or running:
+        while pending and len(running) < jobs:
+            out, extra = pending.pop(0)
+            running.append(subprocess.Popen(
+                [sys.executable, os.path.join(HERE, "gen_b2g.py"), "-o", out] + extra +
+                gen_args, stderr=subprocess.DEVNULL))
+        proc = running.pop(0)
+        if proc.wait() != 0:
+            for p in running:
+                p.wait()
+            raise SystemExit("accuracy: gen_b2g.py failed (%s)" % " ".join(proc.args))
 
 
 def main():
@@ -248,9 +277,11 @@ def main():
     parser.add_argument("--table", help="measure every text with this table")
     parser.add_argument("--errors", type=int, default=12, help="most frequent errors shown")
     parser.add_argument("--gen-args", default="", help="more arguments for gen_b2g.py")
+    parser.add_argument("--jobs", type=int, default=3, help="tables generated at once")
     args = parser.parse_args()
     library = os.path.abspath(args.library)
-    ambiguous = ambiguous_chars()
+    opencc_first = {}
+    ambiguous = ambiguous_chars(opencc_first)
     try:
         corpus.fetch(quiet=True)
     except corpus.FetchError as e:
@@ -259,15 +290,18 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         scores = {}
         folds = [None] if args.table else range(args.folds)
+        if not args.table:
+            tables = [(os.path.join(tmp, "fold%d.TAB" % fold),
+                       ["--folds", str(args.folds), "--fold", str(fold)]) for fold in folds]
+            if args.gen_args:
+                tables.append((os.path.join(tmp, "QZB2G.TAB"), []))
+            generate(tables, args.gen_args.split(), max(1, args.jobs))
         for fold in folds:
             if args.table:
                 table = args.table
                 held = docs
             else:
                 table = os.path.join(tmp, "fold%d.TAB" % fold)
-                subprocess.run([sys.executable, os.path.join(HERE, "gen_b2g.py"), "-o", table,
-                                "--folds", str(args.folds), "--fold", str(fold)] +
-                               args.gen_args.split(), check=True, stderr=subprocess.DEVNULL)
                 held = [d for d in docs if corpus.held_out(d[1], args.folds, fold)]
             by_source = collections.OrderedDict()
             for source, _, pairs in held:
@@ -276,7 +310,7 @@ def main():
             for source, pairs in by_source.items():
                 r = convert_with(library, table, [gb_text(s) for s, _, _ in pairs], tmp)
                 results[source] = (r["codes"], r["first"])
-            measure(by_source, results, ambiguous, scores)
+            measure(by_source, results, ambiguous, opencc_first, scores)
         order = [s for s in ("firefox", "thunderbird", "libreoffice", "libreoffice-help",
                                   "libchewing", "fortunes-zh")
                  if s in scores]
@@ -287,16 +321,14 @@ def main():
 
         table = args.table or os.path.join(ROOT, "data", "QZB2G.TAB")
         if args.gen_args and not args.table:
-            table = os.path.join(tmp, "QZB2G.TAB")
-            subprocess.run([sys.executable, os.path.join(HERE, "gen_b2g.py"), "-o", table] +
-                           args.gen_args.split(), check=True, stderr=subprocess.DEVNULL)
+            table = os.path.join(tmp, "QZB2G.TAB")  # generated above
         man = man_pages()
         simp = corpus.opencc_lines(man, "tw2s")
         pairs = [(s, t, 1) for s, t in zip(simp, man) if len(s) == len(t)]
         r = convert_with(library, table, [gb_text(s) for s, _, _ in pairs], tmp)
         man_scores = {}
         measure({"man pages": pairs}, {"man pages": (r["codes"], r["first"])}, ambiguous,
-                man_scores)
+                opencc_first, man_scores)
         report("OpenCC-made text (zh_TW man pages), table %s:" % os.path.relpath(table),
                man_scores, args.errors)
 

@@ -15,7 +15,8 @@ scripts/install-deps.sh installs it.
 
 A document is one file of a package (one catalog, one localisation file),
 or for the two sources that are one file each a slice of it: the phrases of
-libchewing in 64 buckets by a checksum of the phrase, the traditional
+libchewing in 64 buckets by a checksum of the phrase's simplified form (so
+that both spellings of a word are held out together), the traditional
 records of fortunes-zh one document each. Documents are the unit that is
 held out for measuring. A line met in an earlier document (Firefox and
 Thunderbird share much of their toolkit) is left out of the later one, so
@@ -270,9 +271,13 @@ def package_documents(packages):
             # many characters as they have.
             phrases = [(p, f) for p, f in chewing_phrases(root) if f > 0 and len(p) > 1]
             scale = sum(len(p) for p, _ in phrases) / sum(len(p) * f for p, f in phrases)
+            # Bucketed by the simplified form, what the converter is given:
+            # the list has some words in two spellings (台灣 and 臺灣), and
+            # a word held out must not be learnt from its other spelling.
+            simplified = opencc_lines([p for p, _ in phrases], "tw2s")
             buckets = [([], []) for _ in range(CHEWING_BUCKETS)]
-            for phrase, freq in phrases:
-                b = buckets[zlib.crc32(phrase.encode("utf-8")) % CHEWING_BUCKETS]
+            for (phrase, freq), simp in zip(phrases, simplified):
+                b = buckets[zlib.crc32(simp.encode("utf-8")) % CHEWING_BUCKETS]
                 b[0].append(phrase)
                 b[1].append(freq * scale)
             for k, (b, w) in enumerate(buckets):

@@ -56,12 +56,13 @@ positions of OpenCC's phrases at --phrase-weight each. For each character:
      candidate) that fixes the most weight of the examples still
      undecided, less what it breaks that candidate 1 had right, is taken
      while that gain is at least --min-gain;
-  2. they are ordered by how sure their context is of its candidate (its
-     shares among the examples, drawn towards the character's own shares),
-     since where a previous-character and a next-character rule both match
-     the earlier decides; a context surest of candidate 1 gets a "keep
-     candidate 1" rule where a training example needs it against a less
-     sure rule of the other side;
+  2. they are ordered by how far their context moves the odds of its
+     candidate from the character's own (the context's shares among the
+     examples, drawn towards the character's own shares), since where a
+     previous-character and a next-character rule both match the earlier
+     decides; a context that favours candidate 1 gets a "keep candidate 1"
+     rule where a training example needs it against a weaker rule of the
+     other side;
   3. rules of one candidate and side are gathered into groups wherever
      that changes no result.
 Then, over all entries, the rules expected to gain least are dropped until
@@ -73,6 +74,7 @@ phrases, for measuring.
 
 import argparse
 import collections
+import math
 import os
 import struct
 import subprocess
@@ -85,7 +87,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import corpus  # noqa: E402
 import tablesum  # noqa: E402
 
-GENERATOR_VERSION = 3
+GENERATOR_VERSION = 4
 OPENCC_DIR = "/usr/share/opencc"
 BIAS = 0x3F3F
 G2B_MAIN_WORDS = 8460
@@ -287,14 +289,16 @@ def first_two(position, prev, nxt):
 
 
 def ordered_rules(examples, learnt, ncand):
-    """The learnt rules ordered by confidence, with "keep candidate 1" rules.
+    """The learnt rules ordered by what their context tells, with "keep
+    candidate 1" rules.
 
     A rule is (mode, context, candidate index, shares of its context). Only
     a previous-character rule and a next-character rule can both match, and
-    then the earlier one decides; so the rule whose context is surer of its
-    candidate goes first. A context whose likeliest candidate is candidate
-    1 gets a rule of its own where it would otherwise leave an example it
-    decides to a less sure rule of the other side that chooses wrongly."""
+    then the earlier one decides; so the rule whose context moves the odds
+    of its candidate furthest from the character's own shares goes first.
+    A context whose likeliest candidate is candidate 1 gets a rule of its
+    own where it would otherwise leave an example it decides to a weaker
+    rule of the other side that chooses wrongly."""
     prior = collections.Counter()
     for _, _, t, w in examples:
         prior[t] += w
@@ -307,7 +311,16 @@ def ordered_rules(examples, learnt, ncand):
             rules.append((mode, ctx, chosen[(mode, ctx)], shares))
         elif max(range(ncand), key=lambda t: (shares[t], -t)) == 0:
             rules.append((mode, ctx, 0, shares))
-    rules.sort(key=lambda r: (-round(r[3][r[2]], 12), r[0], gb_code(r[1]), r[2]))
+    # How far a context moves the odds of its candidate from the
+    # character's own: 皇 before 后 (後 almost everywhere else) says more
+    # than 在 after it, though 后在 is nearly always 後在.
+    base = smoothed(collections.Counter(), prior, ncand)
+
+    def lift(rule):
+        share, own = rule[3][rule[2]], base[rule[2]]
+        return math.log(share / (1 - share + 1e-12)) - math.log(own / (1 - own + 1e-12))
+
+    rules.sort(key=lambda r: (-round(lift(r), 9), r[0], gb_code(r[1]), r[2]))
     position = {(r[0], r[1]): i for i, r in enumerate(rules)}
     protecting = set()
     for prev, nxt, target, _ in examples:
@@ -639,7 +652,7 @@ def main():
                         help="least weight of examples a rule must win")
     parser.add_argument("--min-form", type=int, default=2,
                         help="least count in the training text that makes a form a candidate")
-    parser.add_argument("--phrase-weight", type=float, default=1.5,
+    parser.add_argument("--phrase-weight", type=float, default=0.5,
                         help="weight of an example of OpenCC's phrase list against one of "
                              "running text")
     parser.add_argument("--verify-without-text", action="store_true",

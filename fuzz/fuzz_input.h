@@ -50,3 +50,20 @@ inline std::unique_ptr<unsigned char[]> ExactCopy(const std::uint8_t *bytes, std
   if (size) std::memcpy(block.get(), bytes, size);
   return block;
 }
+
+// A number made of every byte of the input, for a target that takes an
+// expensive path on a fraction of its inputs: the choice stays a property
+// of the input (a finding reproduces), but no single byte makes it, so the
+// fuzzer cannot learn to take the expensive path on every input.
+inline std::uint32_t InputHash(const std::uint8_t *data, std::size_t size) {
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+  // Every bit of the result made of every bit of h (the low bits of h
+  // alone depend on the low bits of the bytes only).
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  h ^= h >> 16;
+  return h;
+}

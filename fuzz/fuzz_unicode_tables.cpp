@@ -7,6 +7,11 @@
 // replacement the text gives what the new table says, never a unit kept
 // from the old one; towards a coding a text converted whole is its units
 // converted one by one (outside Shift-JIS, whose space rule looks back).
+// Towards UTF-16 a table of the input's own is made on a fraction of the
+// inputs (building the library's pair units for it is the cost of a
+// thousand other inputs); the rest read their text through a malformed
+// table of the coding made once and mapped anew, which the library finds
+// unchanged.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -94,23 +99,72 @@ std::vector<unsigned short> Whole(int coding, unsigned char *text, std::size_t n
   return std::vector<unsigned short>(out.get(), out.get() + got);
 }
 
-void ToUnicode(FuzzInput &in, int coding) {
-  std::size_t size_a = 0, size_b = 0;
-  auto a = MakeTable(in, coding, CODING_TO_UNICODE, &size_a);
-  const std::size_t n = in.rest_size() > 96 ? 96 : in.rest_size();
-  auto text = ExactCopy(in.rest(), n);
-  fuzz_tables::Install(a.get(), size_a, coding, CODING_TO_UNICODE);
-  const std::vector<unsigned short> whole = Whole(coding, text.get(), n);
-  Check(whole == OneByOne(coding, text.get(), n));
-  // A pair of the coding's area gives its entry, or U+FFFD past the end.
+// The checks of a text through the table installed now, table[0, size):
+// whole against one by one, and a pair of the coding's area gives its
+// entry, or U+FFFD past the end. Returns the text converted whole.
+std::vector<unsigned short> CheckText(int coding, const unsigned char *table, std::size_t size,
+                                      unsigned char *text, std::size_t n) {
+  const std::vector<unsigned short> whole = Whole(coding, text, n);
+  Check(whole == OneByOne(coding, text, n));
   if (n >= 2 && text[0] >= 0xA1 && text[0] <= 0xFE && text[1] >= 0xA1 && text[1] <= 0xFE &&
       coding != DBCODE_SHIFTJIS) {
     const int index = Conv_IndexOfCoding(coding, text[0], text[1], 0xA1);
     const std::size_t at = 2 * static_cast<std::size_t>(index);
     const unsigned short want =
-        at + 1 < size_a ? static_cast<unsigned short>(a[at] | a[at + 1] << 8) : 0xFFFD;
+        at + 1 < size ? static_cast<unsigned short>(table[at] | table[at + 1] << 8) : 0xFFFD;
     Check(whole[0] == want);
   }
+  return whole;
+}
+
+// The malformed coding -> UTF-16 table of each coding that most inputs
+// convert their text through, made once in a block of exactly its size:
+// the real table cut short at an odd size (the last rows past its end,
+// half an entry at the end) with an entry of 0 in a late row (so that the
+// loops leave the pairs from that lead byte on to the scalar way).
+struct KeptTable {
+  std::unique_ptr<unsigned char[]> bytes;
+  std::size_t size = 0;
+};
+const KeptTable &Kept(int coding) {
+  static KeptTable kept[4];
+  const int tag = fuzz_tables::TagIndex(coding);
+  KeptTable &t = kept[tag];
+  if (t.size == 0) {
+    const std::vector<unsigned char> &real = fuzz_tables::File(tag, CODING_TO_UNICODE);
+    const std::size_t layout = qz::tables::LayoutSize(real.data(), real.size());
+    t.size = layout / 4 * 3 + 1;
+    t.bytes.reset(new unsigned char[t.size]);
+    std::memcpy(t.bytes.get(), real.data(), t.size);
+    const std::size_t zero = layout / 3 * 2 & ~std::size_t{1};
+    t.bytes[zero] = t.bytes[zero + 1] = 0;
+  }
+  return t;
+}
+
+void ToUnicode(FuzzInput &in, int coding, bool fresh) {
+  const std::size_t text_limit = 96;
+  if (!fresh) {
+    // A table mapped again as it was (a switch back to it, or a file
+    // rewritten with the same bytes): what the library derived from it
+    // before is found still right, and the text reads the table all the
+    // same. Once more at the same address: the same text.
+    const KeptTable &kept = Kept(coding);
+    const std::size_t n = in.rest_size() > text_limit ? text_limit : in.rest_size();
+    auto text = ExactCopy(in.rest(), n);
+    fuzz_tables::Install(kept.bytes.get(), kept.size, coding, CODING_TO_UNICODE);
+    const std::vector<unsigned short> first = CheckText(coding, kept.bytes.get(), kept.size, text.get(), n);
+    fuzz_tables::Install(kept.bytes.get(), kept.size, coding, CODING_TO_UNICODE);
+    Check(Whole(coding, text.get(), n) == first);
+    fuzz_tables::Install(nullptr, 0, 0, -1);
+    return;
+  }
+  std::size_t size_a = 0, size_b = 0;
+  auto a = MakeTable(in, coding, CODING_TO_UNICODE, &size_a);
+  const std::size_t n = in.rest_size() > text_limit ? text_limit : in.rest_size();
+  auto text = ExactCopy(in.rest(), n);
+  fuzz_tables::Install(a.get(), size_a, coding, CODING_TO_UNICODE);
+  CheckText(coding, a.get(), size_a, text.get(), n);
   // Replaced at the same address by other bytes (what a new table mapped
   // where the old view was looks like): the text reads the new table.
   auto b = MakeTable(in, coding, CODING_TO_UNICODE, &size_b);
@@ -202,9 +256,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   FuzzInput in(data, size);
   const std::uint8_t pick = in.Byte();
   const int coding = kCodings[pick % 4];
-  if (pick & 0x80)
+  if (pick & 0x80) {
     FromUnicode(in, coding);
-  else
-    ToUnicode(in, coding);
+  } else {
+    // A coding -> UTF-16 table of the input's own costs the library its
+    // pair units (256 KB) twice; one input in 512 makes one.
+    ToUnicode(in, coding, InputHash(data, size) % 256 == 0);
+  }
   return 0;
 }

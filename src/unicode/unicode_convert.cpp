@@ -200,33 +200,63 @@ std::size_t JapaneseStep(const unsigned char *s, std::size_t i, std::size_t n, u
 inline unsigned PairAt(const unsigned char *p) { return Load16BE(p); }
 
 // The units of the byte pairs under the mapped coding -> UTF-16 table
-// (UnicodePairUnits, unicode_convert.h). Built whole by the first
-// conversion after a table is mapped and only read after that, so that
-// conversions in the coding and direction already mapped may run side by
-// side in several threads. The 256 KB are the process's own; the mapped
-// file stays the only source of the units.
+// (UnicodePairUnits, unicode_convert.h), kept for each table file (GB,
+// Big5, the Japanese codings, KS), so that calls that alternate codings,
+// or directions in one coding, do not build them again. Each is built (or
+// found still right) by the first conversion after a table is mapped and
+// only read after that, so that conversions in the coding and direction
+// already mapped may run side by side in several threads. The units are
+// the process's own; the mapped file stays the only source of the units.
+//
+// What the units were built from is kept with them: the first entries of
+// the table, as many as the pair table reads, and how many of those the
+// file held. A table mapped again (a switch back, or the file rewritten)
+// whose entries there are the same bytes gives the same units, which are
+// then used as they are; any other table builds them again.
+inline constexpr std::size_t PAIR_SOURCE_ENTRIES = 16384;
+// The largest index the pair table reads, for each form of index.
+static_assert(EUC_CELLS * (0xFF - 0xA1) + EucCell(0xFF) < PAIR_SOURCE_ENTRIES);
+static_assert(BIG5_CELLS * (0xFE - 0xA1) + Big5Column(0xFE) < PAIR_SOURCE_ENTRIES);
+static_assert(SJIS_CELLS * SjisRow(0xFC) + SjisCell(0xFC) < PAIR_SOURCE_ENTRIES);
+
 struct PairUnitTable {
-  unsigned changes;  // UnicodeTableChanges when built
-  int coding;        // 0 before the first table is mapped
+  bool built;
+  unsigned changes;           // UnicodeTableChanges when built or last found right
+  std::size_t source_entries;  // of the table, at most PAIR_SOURCE_ENTRIES
+  unsigned char source[2 * PAIR_SOURCE_ENTRIES];
   UnicodePairUnits units;
 };
-PairUnitTable UnicodePairs {};
+// GB, Big5, Shift-JIS and EUC-JIS, KS.
+PairUnitTable UnicodePairs[4] {};
 
-// Whether (lead, trail) lies in the cells the pair table holds for Step.
+PairUnitTable &PairsOfCoding(int coding) {
+  switch (coding) {
+    case DBCODE_BIG5: return UnicodePairs[1];
+    case DBCODE_EUCJIS:
+    case DBCODE_SHIFTJIS: return UnicodePairs[2];
+    case DBCODE_KS: return UnicodePairs[3];
+    default: return UnicodePairs[0];
+  }
+}
+
+// Whether (lead, trail) lies in the cells the pair table holds for Step:
+// a lead byte with a row and a trail byte with a cell.
 template <auto Step>
-bool InCells(unsigned lead, unsigned trail);
+bool LeadInCells(unsigned lead);
+template <auto Step>
+bool TrailInCells(unsigned trail);
 template <>
-bool InCells<EucStep<EucIndex>>(unsigned lead, unsigned trail) {
-  return kPairCells<EucIndex>.row[lead] >= 0 && kPairCells<EucIndex>.cell[trail] >= 0;
-}
+bool LeadInCells<EucStep<EucIndex>>(unsigned lead) { return kPairCells<EucIndex>.row[lead] >= 0; }
 template <>
-bool InCells<EucStep<Big5Index>>(unsigned lead, unsigned trail) {
-  return kPairCells<Big5Index>.row[lead] >= 0 && kPairCells<Big5Index>.cell[trail] >= 0;
-}
+bool TrailInCells<EucStep<EucIndex>>(unsigned trail) { return kPairCells<EucIndex>.cell[trail] >= 0; }
 template <>
-bool InCells<JapaneseStep>(unsigned lead, unsigned trail) {
-  return kShiftJIS.row_base[lead] >= 0 && kShiftJIS.cell[trail] >= 0;
-}
+bool LeadInCells<EucStep<Big5Index>>(unsigned lead) { return kPairCells<Big5Index>.row[lead] >= 0; }
+template <>
+bool TrailInCells<EucStep<Big5Index>>(unsigned trail) { return kPairCells<Big5Index>.cell[trail] >= 0; }
+template <>
+bool LeadInCells<JapaneseStep>(unsigned lead) { return kShiftJIS.row_base[lead] >= 0; }
+template <>
+bool TrailInCells<JapaneseStep>(unsigned trail) { return kShiftJIS.cell[trail] >= 0; }
 
 // Whether Step may take the byte after b with it: 0xA1 and above for the
 // EUC form, the Shift-JIS lead bytes (which take it only when it is a
@@ -239,42 +269,59 @@ bool MayLead(unsigned b) {
 
 // Fills units with what Step gives: each byte that is a character alone
 // whatever follows it, each pair of the cells (the other pairs stay 0: the
-// loops take them through Step).
+// loops take them through Step). Only the cells are visited; the rows of
+// the start table are first laid as for a second byte outside the cells.
 template <auto Step>
 void BuildPairTable(UnitTable table, UnicodePairUnits *units) {
   std::memset(units->pair, 0, sizeof units->pair);
   units->zero_from = 0x100;
-  bool lead[256];
-  unsigned short alone[256];
-  for (unsigned first = 0; first <= 0xFF; ++first) {
-    lead[first] = MayLead<Step>(first);
-    alone[first] = 0;
-    if (!lead[first]) {
-      const unsigned char one[1] = {static_cast<unsigned char>(first)};
-      Step(one, 0, 1, &alone[first], table);
-      continue;
+  unsigned char leads[256], trails[256];
+  unsigned lead_count = 0, trail_count = 0;
+  // The start of a character by its first byte when the second is no
+  // trail: a byte alone, or 0 for a byte that may lead.
+  unsigned short outside[256];
+  for (unsigned b = 0; b <= 0xFF; ++b) {
+    outside[b] = 0;
+    if (!MayLead<Step>(b)) {
+      const unsigned char one[1] = {static_cast<unsigned char>(b)};
+      Step(one, 0, 1, &outside[b], table);
+    } else if (LeadInCells<Step>(b)) {
+      leads[lead_count++] = static_cast<unsigned char>(b);
     }
-    for (unsigned second = 0; second <= 0xFF; ++second) {
-      if (!InCells<Step>(first, second)) continue;
-      const unsigned char two[2] = {static_cast<unsigned char>(first), static_cast<unsigned char>(second)};
+    if (TrailInCells<Step>(b)) trails[trail_count++] = static_cast<unsigned char>(b);
+  }
+  for (unsigned l = 0; l < lead_count; ++l) {
+    const unsigned first = leads[l];
+    unsigned short *row = units->pair + (first << 8);
+    for (unsigned t = 0; t < trail_count; ++t) {
+      const unsigned char two[2] = {static_cast<unsigned char>(first), trails[t]};
       unsigned short u;
       if (Step(two, 0, 2, &u, table) != 2) continue;
-      units->pair[first << 8 | second] = u;
+      row[trails[t]] = u;
       if (u == 0 && first < units->zero_from) units->zero_from = first;
     }
   }
-  // In the order of the start table, which is indexed the other way round.
+  // The start table is indexed the other way round.
   for (unsigned second = 0; second <= 0xFF; ++second)
-    for (unsigned first = 0; first <= 0xFF; ++first)
-      units->start[second << 8 | first] = lead[first] ? units->pair[first << 8 | second] : alone[first];
+    std::memcpy(units->start + (second << 8), outside, sizeof outside);
+  for (unsigned t = 0; t < trail_count; ++t) {
+    unsigned short *start = units->start + (trails[t] << 8);
+    for (unsigned l = 0; l < lead_count; ++l) start[leads[l]] = units->pair[leads[l] << 8 | trails[t]];
+  }
 }
 
 template <auto Step>
 const UnicodePairUnits &PairsOfMappedTable(int coding, UnitTable table) {
-  PairUnitTable &pairs = UnicodePairs;
-  if (pairs.coding != coding || pairs.changes != UnicodeTableChanges) {
-    BuildPairTable<Step>(table, &pairs.units);
-    pairs.coding = coding;
+  PairUnitTable &pairs = PairsOfCoding(coding);
+  if (!pairs.built || pairs.changes != UnicodeTableChanges) {
+    const std::size_t entries = table.entries < PAIR_SOURCE_ENTRIES ? table.entries : PAIR_SOURCE_ENTRIES;
+    if (!pairs.built || pairs.source_entries != entries ||
+        (entries != 0 && std::memcmp(pairs.source, table.view, 2 * entries) != 0)) {
+      BuildPairTable<Step>(table, &pairs.units);
+      pairs.source_entries = entries;
+      if (entries != 0) std::memcpy(pairs.source, table.view, 2 * entries);
+      pairs.built = true;
+    }
     pairs.changes = UnicodeTableChanges;
   }
   return pairs.units;

@@ -214,6 +214,46 @@ TEST_F(UnicodeTableTest, ShortFileToUnicode) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(dst[static_cast<std::size_t>(i)], want[i]) << i;
 }
 
+// The pair units kept for a coding's table serve a later mapping of the
+// same bytes, and only that: a table rewritten between two mappings, with
+// another coding's table mapped in between, gives its new units, through
+// the pair table and the block loop alike (66 bytes of text: entry 0 32
+// times, then entry 2).
+TEST_F(UnicodeTableTest, KeptPairUnitsFollowTheTableBytes) {
+  ExactBuffer<unsigned char> text(66);
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = 0xA1;
+  text[65] = 0xA3;
+  ExactBuffer<unsigned char> big5{0xA4, 0x40};
+  auto convert_after_another = [&](unsigned short entry0, unsigned short entry2) {
+    ExactBuffer<unsigned short> other(2);
+    EXPECT_EQ(DBCS2Unicode(DBCODE_BIG5, big5.data(), 2, other.data(), 1), 1);
+    UseShortTable("QZTSTPU.TAB", DBCODE_GB, 0);
+    ExactBuffer<unsigned short> units(34);
+    ASSERT_EQ(DBCS2Unicode(DBCODE_GB, text.data(), text.isize(), units.data(), 33), 33);
+    for (std::size_t i = 0; i < 32; ++i) ASSERT_EQ(units[i], entry0) << i;
+    EXPECT_EQ(units[32], entry2);
+    // Released before the file is removed: Windows keeps a mapped file.
+    Release();
+  };
+  {
+    ScratchFile file("QZTSTPU.TAB", 4, 0x41);  // two entries 0x4241
+    convert_after_another(0x4241, 0xFFFD);
+    convert_after_another(0x4241, 0xFFFD);
+  }
+  {
+    ScratchFile file("QZTSTPU.TAB", 4, 0x61);  // the same size, entries 0x6261
+    convert_after_another(0x6261, 0xFFFD);
+  }
+  {
+    ScratchFile file("QZTSTPU.TAB", 6, 0x61);  // the same bytes and one entry more
+    convert_after_another(0x6261, 0x6261);
+  }
+  {
+    ScratchFile file("QZTSTPU.TAB", 1, 0x61);  // half an entry: none
+    convert_after_another(0xFFFD, 0xFFFD);
+  }
+}
+
 TEST_F(UnicodeTableTest, ShortFileFromUnicode) {
   // Entries up to 0x100 and one byte of entry 0x101.
   ScratchFile file("QZTSTSH2.TAB", 0x202 + 1, 0xB0);

@@ -10,7 +10,11 @@ catalogs). Prints a Markdown table of mean times and ratios:
                "-": the peer does not have the coding
   qzdbcs/cp    qzdbcs over cp of the same file (target: 3 or less)
 
-Every command reads the file and writes a file in the work folder. With
+Like with like: every command reads the same file and writes the same file
+of the work folder (qzdbcs, iconv and uconv through standard output
+redirected onto it, cp as its destination), the input in the page cache
+(warm-up runs first), all under the same shell that hyperfine subtracts.
+Run it pinned (taskset -c 13-14 bench/bench_command.py ...). With
 --memory it also converts a 4 GiB stream (GBK to UTF-8) and reports the
 largest resident size (GNU time), which must stay under 64 MiB.
 
@@ -95,6 +99,17 @@ def hyperfine(commands, runs, work):
     return {name: r["mean"] * 1000 for (name, _), r in zip(commands, results)}
 
 
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "unknown CPU"
+
+
 def measure_memory(tool, work, source):
     """Largest resident size of converting a 4 GiB stream, in MiB."""
     q = shlex.quote
@@ -124,8 +139,10 @@ def main():
     with tempfile.TemporaryDirectory(prefix="qz-bench-") as work:
         files = texts(args.size, work)
         out = q(os.path.join(work, "out"))
-        print(f"{os.cpu_count()} CPUs, load average {os.getloadavg()[0]:.1f} at the start; "
-              f"files of {args.size / 1e6:.1f} MB; mean of {args.runs} runs, ms\n")
+        cpus = sorted(os.sched_getaffinity(0))
+        print(f"{os.cpu_count()} CPUs ({cpu_model()}), run on CPUs {','.join(map(str, cpus))}, "
+              f"load average {os.getloadavg()[0]:.1f} at the start; files of {args.size / 1e6:.1f} MB; "
+              f"mean of {args.runs} runs, ms\n")
         print("| coding | direction | qzdbcs | iconv | uconv | cp | peer/qzdbcs | qzdbcs/cp |")
         print("|---|---|---:|---:|---:|---:|---:|---:|")
         for coding in args.codings.split(","):

@@ -177,6 +177,23 @@ EncodeResult EncodeUtf16(CodecState &state, const CodingData &, const char32_t *
     state.word[kAtStart] = 0;
   }
   for (; i < count; ++i) {
+    // Eight code points of the BMP (none a surrogate) at a time, with one
+    // test for the eight: most text is nothing else.
+    while (count - i >= 8 && room - w >= 16) {
+      std::uint32_t wide = 0, surrogate = 0;
+      unsigned char units[16];
+      for (std::size_t k = 0; k < 8; ++k) {
+        const std::uint32_t c = in[i + k];
+        wide |= c;
+        surrogate |= static_cast<std::uint32_t>(c - 0xD800 < 0x800);
+        Store16LE(units + 2 * k, static_cast<std::uint16_t>(kBigEndian ? (c >> 8 & 0xFF) | (c & 0xFF) << 8 : c));
+      }
+      if ((wide >> 16 | surrogate) != 0) break;
+      std::memcpy(out + w, units, sizeof units);
+      i += 8;
+      w += 16;
+    }
+    if (i == count) break;
     char32_t c = in[i];
     if (!IsScalarValue(c)) return {Encoded::kUnmappable, i, w};
     if (c < 0x10000) {

@@ -110,6 +110,38 @@ TEST(Unicode, ByteOrderMarks) {
   }
 }
 
+// UTF-16 from code points goes eight at a time while they are all of the
+// BMP: a character beyond it, or the end of the room, at every position of
+// such a run. Read back by the UTF-16 decoder, byte-swapped for the other
+// order, and the same through every room.
+TEST(Unicode, Utf16WrittenAroundCharactersBeyondTheBmp) {
+  const std::string bmp = "a\xE6\xBC\xA2" "b\xC3\xA9" "cdefghijklmnopqrstu";  // 20 of the BMP
+  const std::string beyond = "\xF0\x9F\x98\x80";                        // U+1F600
+  for (std::size_t at = 0; at <= 20; ++at) {
+    std::string utf8;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < bmp.size(); ++chars) {
+      if (chars == at) utf8 += beyond;
+      std::size_t n = 1;
+      while (i + n < bmp.size() && (static_cast<unsigned char>(bmp[i + n]) & 0xC0) == 0x80) ++n;
+      utf8 += bmp.substr(i, n);
+      i += n;
+    }
+    if (at == chars) utf8 += beyond;
+    utf8 += utf8;  // and the run again after it
+    const std::string le = Convert("utf-8", "utf-16le", utf8).out;
+    const std::string be = Convert("utf-8", "utf-16be", utf8).out;
+    EXPECT_EQ(Convert("utf-16le", "utf-8", le).out, utf8) << at;
+    ASSERT_EQ(be.size(), le.size());
+    for (std::size_t i = 0; i + 1 < le.size(); i += 2) {
+      EXPECT_EQ(be[i], le[i + 1]);
+      EXPECT_EQ(be[i + 1], le[i]);
+    }
+    for (std::size_t room = 2; room <= 20; ++room)
+      EXPECT_EQ(Convert("utf-8", "utf-16le", utf8, QZ_POLICY_REPLACE, 0, 0, room).out, le) << at << " " << room;
+  }
+}
+
 // Bad sequences: what is replaced, where, and what stays itself.
 TEST(Issues, BadUtf8IsReplacedOneMaximalSubpartAtATime) {
   struct Case {

@@ -16,6 +16,9 @@
 #define QZ_TARGET_SSE2 __attribute__((target("sse2")))
 #define QZ_TARGET_AVX2 __attribute__((target("avx2")))
 #endif
+// The small helpers such loops inline: the instruction set alone.
+#define QZ_SSE2_HELPER __attribute__((target("sse2")))
+#define QZ_AVX2_HELPER __attribute__((target("avx2")))
 #endif
 
 namespace qz {

@@ -2,6 +2,7 @@
 // arithmetic and the mail-form decoders.
 #pragma once
 
+#include "core/seven_bit_runs.h"
 #include "qzdbcs32.h"
 
 namespace qz {
@@ -27,6 +28,11 @@ enum class StrLoop { kBytes, kSse2, kAvx2 };
 // nothing, when this build or CPU lacks that loop.
 bool EucToShiftJisStrUsing(StrLoop loop, unsigned char *start, unsigned char *end);
 bool ShiftJisToEucStrUsing(StrLoop loop, unsigned char *start, unsigned char *end);
+
+// Conv_ISO2022_To_EUC_Str through the given loop (core/seven_bit_runs.h),
+// so that the loops can be compared; the loop must be one this CPU has
+// (HasRunLoop).
+int Iso2022ToEucUsing(RunLoop loop, unsigned char *src, unsigned char *dst, int length, int brackets);
 
 // Position of c in the base64 alphabet "A..Za..z0..9+/=": '=' is 64, the
 // zero byte 65, and any byte outside the alphabet 0 (as 'A').

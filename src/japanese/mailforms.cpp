@@ -16,6 +16,7 @@
 #include <climits>
 
 #include "core/coding.h"
+#include "core/seven_bit_runs.h"
 #include "japanese/japanese.h"
 
 namespace qz {
@@ -68,6 +69,9 @@ class Sink {
  public:
   Sink(unsigned char *d, int length) : d_(d), length_(length) {}
   void Put(int b) { d_[n_++] = static_cast<unsigned char>(b); }
+  // Where the next byte goes, for the run steps that write many at once.
+  unsigned char *Cursor() { return d_ + n_; }
+  void Advance(int n) { n_ += n; }
   int Room() const { return length_ - n_; }
   bool Full() const { return n_ >= length_; }
   int Finish() {
@@ -113,22 +117,24 @@ void ShiftOutRun(Source &in, Sink &out) {
   }
 }
 
+using EscapeStop = RunStops<0x1B, 0x1B, false>;
+// Plain text ends at an escape, a shift-out or an 8-bit byte.
+using PlainStops = RunStops<0x1B, 0x0E, true>;
+
 // After ESC $ (and the designation bytes): pairs up to ESC ( or a pair
 // whose second byte is ESC, then one more byte is skipped.
+template <class Runs>
 void EscapeDollarRun(Source &in, Sink &out) {
   if (CurrentDBCoding != DBCODE_SHIFTJIS && CurrentDBCoding != DBCODE_BIG5) {
-    // EUC output: the pairs that lie inside the length, without the end
-    // tests of each byte.
-    const unsigned char *s = in.Here();
-    int i = 0;
+    // EUC output: the pairs that lie inside the length, up to the first
+    // that holds an ESC, without the end tests of each byte.
     const int pairs_in = in.Inside() / 2;
     const int pairs_out = (out.Room() + 1) / 2;
     const int pairs = pairs_in < pairs_out ? pairs_in : pairs_out;
-    while (i < pairs * 2 && s[i + 1] != 0x1B && s[i] != 0x1B) {
-      out.Put(s[i] | 0x80);
-      out.Put(s[i + 1] | 0x80);
-      i += 2;
-    }
+    const int i = pairs <= 0 ? 0
+                             : static_cast<int>(Runs::template Pairs<EscapeStop, false>(
+                                   in.Here(), out.Cursor(), static_cast<std::size_t>(pairs) * 2));
+    out.Advance(i);
     in.Skip(i);
     if (i > 0 && RunOver(in, out)) {
       in.Take();
@@ -158,6 +164,7 @@ void EscapeKRun(Source &in, Sink &out) {
   }
 }
 
+template <class Runs>
 void EscapeSequence(Source &in, Sink &out, bool brackets) {
   const int e = in.Take();
   if (e == MAIL_END) return;
@@ -167,9 +174,9 @@ void EscapeSequence(Source &in, Sink &out, bool brackets) {
     if (f == ')') {
       in.Take();  // ESC $ ) x designates without starting a run
     } else if (f == '(') {
-      if (in.Take() != MAIL_END) EscapeDollarRun(in, out);
+      if (in.Take() != MAIL_END) EscapeDollarRun<Runs>(in, out);
     } else if (f != MAIL_END) {
-      EscapeDollarRun(in, out);
+      EscapeDollarRun<Runs>(in, out);
     }
   } else if (e == 'K') {
     EscapeKRun(in, out);
@@ -272,7 +279,60 @@ void EncodedWord(Source &in, Sink &out, int length) {
     QuotedText(in, out);
 }
 
+// Conv_ISO2022_To_EUC_Str over the steps of one loop (core/seven_bit_runs.h).
+template <class Runs>
+int Iso2022ToEuc(unsigned char *src, unsigned char *dst, int length, int brackets) {
+  Sink out(dst, length);
+  if (length <= 0) return out.Finish();
+  Source in(src, length);
+  while (!in.Consumed()) {
+    // Plain 7-bit text up to the next escape or shift-out, as the general
+    // loop would copy it byte by byte, without its end tests.
+    {
+      const int n = in.Inside() < out.Room() ? in.Inside() : out.Room();
+      const int i = n <= 0 ? 0
+                           : static_cast<int>(Runs::template Plain<PlainStops>(
+                                 in.Here(), out.Cursor(), static_cast<std::size_t>(n)));
+      out.Advance(i);
+      in.Skip(i);
+      if (in.Consumed() || out.Full()) break;
+    }
+    const int c = in.Take();
+    if (c == MAIL_END) break;
+    if (c == 0x0E)
+      ShiftOutRun(in, out);
+    else if (c == 0x1B)
+      EscapeSequence<Runs>(in, out, brackets != 0);
+    else if (c < 0x80)
+      out.Put(c);
+    else
+      EightBitPair(c, in, out);
+    if (out.Full() || in.Ended()) break;
+  }
+  return out.Finish();
+}
+
+#ifdef QZ_X86
+QZ_TARGET_SSE2 __attribute__((flatten)) int Iso2022ToEucSse2(unsigned char *src, unsigned char *dst,
+                                                             int length, int brackets) {
+  return Iso2022ToEuc<Sse2Runs>(src, dst, length, brackets);
+}
+QZ_TARGET_AVX2 __attribute__((flatten)) int Iso2022ToEucAvx2(unsigned char *src, unsigned char *dst,
+                                                             int length, int brackets) {
+  return Iso2022ToEuc<Avx2Runs>(src, dst, length, brackets);
+}
+#endif
+
 }  // namespace
+
+int Iso2022ToEucUsing(RunLoop loop, unsigned char *src, unsigned char *dst, int length, int brackets) {
+#ifdef QZ_X86
+  if (loop == RunLoop::kAvx2) return Iso2022ToEucAvx2(src, dst, length, brackets);
+  if (loop == RunLoop::kSse2) return Iso2022ToEucSse2(src, dst, length, brackets);
+#endif
+  (void)loop;
+  return Iso2022ToEuc<ByteRuns>(src, dst, length, brackets);
+}
 
 int Base64Index(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -293,33 +353,7 @@ using namespace qz;
 extern "C" {
 
 int Conv_ISO2022_To_EUC_Str(unsigned char *src, unsigned char *dst, int length, int brackets) {
-  Sink out(dst, length);
-  if (length <= 0) return out.Finish();
-  Source in(src, length);
-  while (!in.Consumed()) {
-    // Plain 7-bit text up to the next escape or shift-out, byte by byte as
-    // the general loop would, without its end tests.
-    {
-      const unsigned char *s = in.Here();
-      const int n = in.Inside() < out.Room() ? in.Inside() : out.Room();
-      int i = 0;
-      while (i < n && s[i] < 0x80 && s[i] != 0x1B && s[i] != 0x0E) out.Put(s[i++]);
-      in.Skip(i);
-      if (in.Consumed() || out.Full()) break;
-    }
-    const int c = in.Take();
-    if (c == MAIL_END) break;
-    if (c == 0x0E)
-      ShiftOutRun(in, out);
-    else if (c == 0x1B)
-      EscapeSequence(in, out, brackets != 0);
-    else if (c < 0x80)
-      out.Put(c);
-    else
-      EightBitPair(c, in, out);
-    if (out.Full() || in.Ended()) break;
-  }
-  return out.Finish();
+  return qz::Iso2022ToEucUsing(qz::FastestRunLoop(), src, dst, length, brackets);
 }
 
 int Conv_JIS7Bit_To_EUC_Str(unsigned char *src, unsigned char *dst, int length, int brackets) {

@@ -9,19 +9,21 @@
 #include <cstddef>
 
 #include "core/coding.h"
+#include "core/seven_bit_runs.h"
+#include "transfer/hz_decode.h"
 #include "platform/platform.h"
 #include "qzdbcs32.h"
 
-using namespace qz;
+namespace qz {
+namespace {
 
-extern "C" {
+using HzTilde = RunStops<'~', '~', false>;
 
-// Decodes in place or into a separate area; the output never gets ahead
-// of the input. The Big5 conversion at the end covers the output from the
-// first "~{" to the last "~}": text before the first run, after the last
-// closed run, and a run never closed stay GB (when no run is closed at all
-// nothing is converted).
-int Conv_HZ_To_Internal_Str(unsigned char *src, unsigned char *dst, int len) {
+// Conv_HZ_To_Internal_Str over the steps of one loop (core/seven_bit_runs.h):
+// ASCII mode copies up to the next "~", GB mode writes pairs up to one that
+// begins with "~"; each "~" is then read as the byte loop always read it.
+template <class Runs>
+int HzToInternal(unsigned char *src, unsigned char *dst, int len) {
   if (len <= 0) {
     dst[0] = 0;
     return 0;
@@ -33,10 +35,14 @@ int Conv_HZ_To_Internal_Str(unsigned char *src, unsigned char *dst, int len) {
   int range_start = -1;
   int range_end = -1;
   while (n < len) {
-    const unsigned char c = src[n];
-    const bool two_left = n < len - 1;
     if (!gb_mode) {
-      if (c == '~' && two_left) {
+      const auto plain = static_cast<int>(
+          Runs::template Plain<HzTilde>(src + n, dst + out, static_cast<std::size_t>(len - n)));
+      n += plain;
+      out += plain;
+      if (n == len) break;
+      const unsigned char c = src[n];  // "~"
+      if (n < len - 1) {
         const unsigned char d = src[n + 1];
         if (d == '~') {
           dst[out++] = '~';
@@ -60,7 +66,14 @@ int Conv_HZ_To_Internal_Str(unsigned char *src, unsigned char *dst, int len) {
       ++n;
       continue;
     }
-    if (!two_left) {
+    const auto pairs = static_cast<int>(Runs::template Pairs<HzTilde, true>(
+        src + n, dst + out, static_cast<std::size_t>(len - n) & ~std::size_t{1}));
+    if (pairs > 0) pair_decoded = true;
+    n += pairs;
+    out += pairs;
+    if (n == len) break;
+    const unsigned char c = src[n];
+    if (n == len - 1) {
       // Half a character at the end of the input.
       dst[out++] = c;
       ++n;
@@ -82,6 +95,41 @@ int Conv_HZ_To_Internal_Str(unsigned char *src, unsigned char *dst, int len) {
   if (pair_decoded && CurrentDBCoding == DBCODE_BIG5 && range_start >= 0 && range_end >= 0)
     Conv_GB_To_Big5_Str(dst + range_start, dst + range_end);
   return out;
+}
+
+#ifdef QZ_X86
+QZ_TARGET_SSE2 __attribute__((flatten)) int HzToInternalSse2(unsigned char *src, unsigned char *dst, int len) {
+  return HzToInternal<Sse2Runs>(src, dst, len);
+}
+QZ_TARGET_AVX2 __attribute__((flatten)) int HzToInternalAvx2(unsigned char *src, unsigned char *dst, int len) {
+  return HzToInternal<Avx2Runs>(src, dst, len);
+}
+#endif
+
+}  // namespace
+
+int HzToInternalUsing(RunLoop loop, unsigned char *src, unsigned char *dst, int len) {
+#ifdef QZ_X86
+  if (loop == RunLoop::kAvx2) return HzToInternalAvx2(src, dst, len);
+  if (loop == RunLoop::kSse2) return HzToInternalSse2(src, dst, len);
+#endif
+  (void)loop;
+  return HzToInternal<ByteRuns>(src, dst, len);
+}
+
+}  // namespace qz
+
+using namespace qz;
+
+extern "C" {
+
+// Decodes in place or into a separate area; the output never gets ahead
+// of the input. The Big5 conversion at the end covers the output from the
+// first "~{" to the last "~}": text before the first run, after the last
+// closed run, and a run never closed stay GB (when no run is closed at all
+// nothing is converted).
+int Conv_HZ_To_Internal_Str(unsigned char *src, unsigned char *dst, int len) {
+  return qz::HzToInternalUsing(qz::FastestRunLoop(), src, dst, len);
 }
 
 // Decodes into a separate area of len + 2 bytes. Besides "~{" and "~}" it

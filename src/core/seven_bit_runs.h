@@ -1,0 +1,200 @@
+// The two steps the 7-bit decoders (HZ, ISO-2022) spend their time in:
+// plain bytes copied up to the next byte that may begin a shift, and a
+// double-byte run written in EUC form (bit 7 set on both bytes of each
+// pair) up to the first pair that holds such a byte. The decoders keep
+// their shift states only where these steps stop.
+//
+// Each step comes as a byte loop and, on x86, as 16-byte (SSE2) and 32-byte
+// (AVX2) vector loops, built for those instruction sets whatever the
+// compiler's baseline (the 32-bit DLL's has neither) and chosen at run time
+// (FastestRunLoop). A decoder is written once as a template over the steps
+// (ByteRuns, Sse2Runs, Avx2Runs) and instantiated for each.
+//
+// A step over s[0 .. n) reads only those bytes and writes only d[0 .. k),
+// k the bytes it took: a vector that ends within the run stores the bytes
+// after it back as they were in d. With d at or before s, decoding in place
+// is safe: a byte is read before anything is written over it.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/cpu_vectors.h"
+
+namespace qz {
+
+enum class RunLoop { kBytes, kSse2, kAvx2 };
+
+// The fastest of the loops this build and CPU have.
+inline RunLoop FastestRunLoop() {
+#ifdef QZ_X86
+  const int level = CpuVectorLevel();
+  return level >= 2 ? RunLoop::kAvx2 : level == 1 ? RunLoop::kSse2 : RunLoop::kBytes;
+#else
+  return RunLoop::kBytes;
+#endif
+}
+
+// Whether this build and CPU have the loop.
+inline bool HasRunLoop(RunLoop loop) {
+#ifdef QZ_X86
+  return loop == RunLoop::kBytes || CpuVectorLevel() >= (loop == RunLoop::kSse2 ? 1 : 2);
+#else
+  return loop == RunLoop::kBytes;
+#endif
+}
+
+// The bytes that end a run: kA, kB and, with kHigh, every byte from 0x80.
+template <unsigned char kA, unsigned char kB, bool kHigh>
+struct RunStops {
+  static constexpr bool Is(unsigned c) { return c == kA || c == kB || (kHigh && c >= 0x80); }
+#ifdef QZ_X86
+  QZ_SSE2_HELPER static unsigned Mask(__m128i v) {
+    __m128i m = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kA)));
+    if constexpr (kB != kA) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kB))));
+    if constexpr (kHigh) m = _mm_or_si128(m, v);
+    return static_cast<unsigned>(_mm_movemask_epi8(m));
+  }
+  QZ_AVX2_HELPER static std::uint32_t Mask(__m256i v) {
+    __m256i m = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(kA)));
+    if constexpr (kB != kA) m = _mm256_or_si256(m, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(kB))));
+    if constexpr (kHigh) m = _mm256_or_si256(m, v);
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
+  }
+#endif
+};
+
+// The byte loops; the vector loops end with them.
+struct ByteRuns {
+  // Copies s[0 .. n) to d up to the first stop byte; returns the bytes copied.
+  template <class Stops>
+  static std::size_t Plain(const unsigned char *s, unsigned char *d, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && !Stops::Is(s[i])) {
+      d[i] = s[i];
+      ++i;
+    }
+    return i;
+  }
+  // Writes the pairs of s[0 .. n) with bit 7 set up to the first pair with
+  // a stop byte as its first byte (kLeadsOnly) or as either; returns the
+  // bytes written (whole pairs).
+  template <class Stops, bool kLeadsOnly>
+  static std::size_t Pairs(const unsigned char *s, unsigned char *d, std::size_t n) {
+    std::size_t i = 0;
+    while (n - i >= 2) {
+      const unsigned char a = s[i], b = s[i + 1];
+      if (Stops::Is(a) || (!kLeadsOnly && Stops::Is(b))) break;
+      d[i] = static_cast<unsigned char>(a | 0x80);
+      d[i + 1] = static_cast<unsigned char>(b | 0x80);
+      i += 2;
+    }
+    return i;
+  }
+};
+
+#ifdef QZ_X86
+
+// 32 bytes 0xFF, then 32 bytes 0: from kFirstBytes + 32 - k, a mask of the
+// first k bytes of a vector.
+alignas(64) inline constexpr unsigned char kFirstBytes[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// Bit patterns of the first byte of each pair in a vector's mask.
+inline constexpr std::uint32_t kPairLeads = 0x55555555u;
+
+struct Sse2Runs {
+  // Stores the first k bytes of v at d, the others as they were.
+  QZ_SSE2_HELPER static void StoreFirst(unsigned char *d, __m128i v, unsigned k) {
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kFirstBytes + 32 - k));
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d),
+                     _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, old)));
+  }
+  template <class Stops>
+  QZ_SSE2_HELPER static std::size_t Plain(const unsigned char *s, unsigned char *d, std::size_t n) {
+    std::size_t i = 0;
+    while (n - i >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+      const unsigned stops = Stops::Mask(v);
+      if (stops == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), v);
+        i += 16;
+        continue;
+      }
+      const auto k = static_cast<unsigned>(std::countr_zero(stops));
+      StoreFirst(d + i, v, k);
+      return i + k;
+    }
+    return i + ByteRuns::Plain<Stops>(s + i, d + i, n - i);
+  }
+  template <class Stops, bool kLeadsOnly>
+  QZ_SSE2_HELPER static std::size_t Pairs(const unsigned char *s, unsigned char *d, std::size_t n) {
+    const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
+    std::size_t i = 0;
+    while (n - i >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+      unsigned stops = Stops::Mask(v);
+      if constexpr (kLeadsOnly) stops &= kPairLeads;
+      if (stops == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_or_si128(v, high));
+        i += 16;
+        continue;
+      }
+      const auto k = static_cast<unsigned>(std::countr_zero(stops)) & ~1u;
+      StoreFirst(d + i, _mm_or_si128(v, high), k);
+      return i + k;
+    }
+    return i + ByteRuns::Pairs<Stops, kLeadsOnly>(s + i, d + i, n - i);
+  }
+};
+
+struct Avx2Runs {
+  QZ_AVX2_HELPER static void StoreFirst(unsigned char *d, __m256i v, unsigned k) {
+    const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kFirstBytes + 32 - k));
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), _mm256_blendv_epi8(old, v, keep));
+  }
+  template <class Stops>
+  QZ_AVX2_HELPER static std::size_t Plain(const unsigned char *s, unsigned char *d, std::size_t n) {
+    std::size_t i = 0;
+    while (n - i >= 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i));
+      const std::uint32_t stops = Stops::Mask(v);
+      if (stops == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i), v);
+        i += 32;
+        continue;
+      }
+      const auto k = static_cast<unsigned>(std::countr_zero(stops));
+      StoreFirst(d + i, v, k);
+      return i + k;
+    }
+    return i + Sse2Runs::Plain<Stops>(s + i, d + i, n - i);
+  }
+  template <class Stops, bool kLeadsOnly>
+  QZ_AVX2_HELPER static std::size_t Pairs(const unsigned char *s, unsigned char *d, std::size_t n) {
+    const __m256i high = _mm256_set1_epi8(static_cast<char>(0x80));
+    std::size_t i = 0;
+    while (n - i >= 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i));
+      std::uint32_t stops = Stops::Mask(v);
+      if constexpr (kLeadsOnly) stops &= kPairLeads;
+      if (stops == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i), _mm256_or_si256(v, high));
+        i += 32;
+        continue;
+      }
+      const auto k = static_cast<unsigned>(std::countr_zero(stops)) & ~1u;
+      StoreFirst(d + i, _mm256_or_si256(v, high), k);
+      return i + k;
+    }
+    return i + Sse2Runs::Pairs<Stops, kLeadsOnly>(s + i, d + i, n - i);
+  }
+};
+
+#endif  // QZ_X86
+
+}  // namespace qz

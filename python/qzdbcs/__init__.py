@@ -168,55 +168,24 @@ def convert(data, from_coding, to_coding, errors="strict"):
     return _Run(from_coding, to_coding, errors, decoding=True).run(data, True)
 
 
-# The errors that the converter's own policies carry out for a whole text
-# (decoding with 'replace' writes U+FFFD, as Python does).
-_WHOLE_TEXT_POLICY = {
-    "strict": _native.POLICY_STOP,
-    "replace": _native.POLICY_REPLACE,
-    "ignore": _native.POLICY_SKIP,
-}
-
-
-# Coding names as callers spell them -> the library's index (a name is
-# looked up once).
-_indexes = {}
-
-
-def _coding_index(coding):
-    index = _indexes.get(coding)
-    if index is None:
-        index = _native.coding_index(coding)
-        if len(_indexes) < 1024:
-            _indexes[coding] = index
-    return index
-
-
 def decode(data, coding, errors="strict"):
     """Decodes bytes of coding into str."""
-    policy = _WHOLE_TEXT_POLICY.get(errors)
-    if policy is not None:
-        text = _native.decode(data, _coding_index(coding), policy)
-        if text is not None:
-            return text
+    # 'strict', 'replace' and 'ignore' are the converter's own policies.
+    text = _native.decode(data, coding, errors)
+    if text is not None:
+        return text
     # A bad sequence under 'strict' (raised with its position), or another
     # error handler.
     return _Run(coding, _UTF8, errors, decoding=True, as_text=True).run(data, True)
 
 
-# Encoding with 'replace' writes "?" as Python does, through the handler.
-_WHOLE_TEXT_ENCODE_POLICY = {
-    "strict": _native.POLICY_STOP,
-    "ignore": _native.POLICY_SKIP,
-}
-
-
 def encode(text, coding, errors="strict"):
     """Encodes str into bytes of coding."""
-    policy = _WHOLE_TEXT_ENCODE_POLICY.get(errors)
-    if policy is not None and isinstance(text, str):
-        data = _native.encode(text, _coding_index(coding), policy)
-        if data is not None:
-            return data
+    # 'strict' and 'ignore' are the converter's own policies ('replace'
+    # writes "?" through the handler, as Python does).
+    data = _native.encode(text, coding, errors)
+    if data is not None:
+        return data
     return _Run(_UTF16, coding, errors, decoding=False).run(None, True, text)
 
 

@@ -479,10 +479,44 @@ class Bytes {
   Py_buffer view_;
 };
 
-// A whole text decoded into a str; None when the policy is to stop and the
-// converter met a bad sequence (the caller then goes the way that reports
-// it). The coding by its index (coding_index).
-py::object Decode(py::handle data, int coding, int policy) {
+// A coding named as callers spell it (str or bytes) -> its index, each
+// spelling looked up once.
+int CachedCodingIndex(py::handle name) {
+  static PyObject *const cache = PyDict_New();  // kept for the life of the process
+  if (cache == nullptr) throw py::error_already_set();
+  if (!PyUnicode_Check(name.ptr()) && !PyBytes_Check(name.ptr()))
+    throw py::type_error("the coding must be named by a str");
+  if (PyObject *hit = PyDict_GetItemWithError(cache, name.ptr())) return static_cast<int>(PyLong_AsLong(hit));
+  if (PyErr_Occurred()) throw py::error_already_set();
+  const int index = CodingIndex(py::cast<std::string>(name));
+  if (PyDict_Size(cache) < 1024) {
+    py::object value = py::int_(index);
+    if (PyDict_SetItem(cache, name.ptr(), value.ptr()) != 0) throw py::error_already_set();
+  }
+  return index;
+}
+
+// The converter's policy that carries out Python's error handler of that
+// name for a whole text, or -1 when only the handler itself can (decoding
+// with 'replace' writes U+FFFD as Python does; encoding with it, "?" from
+// the handler).
+int WholeTextPolicy(py::handle errors, Direction direction) {
+  PyObject *name = errors.ptr();
+  if (!PyUnicode_Check(name)) return -1;
+  if (PyUnicode_CompareWithASCIIString(name, "strict") == 0) return QZ_POLICY_STOP;
+  if (PyUnicode_CompareWithASCIIString(name, "ignore") == 0) return QZ_POLICY_SKIP;
+  if (direction == Direction::kDecode && PyUnicode_CompareWithASCIIString(name, "replace") == 0)
+    return QZ_POLICY_REPLACE;
+  return -1;
+}
+
+// A whole text decoded into a str; None when the converter's policies
+// cannot carry out `errors`, or when it stopped at a bad sequence under
+// 'strict' (the caller then goes the way that reports it).
+py::object Decode(py::handle data, py::handle coding_name, py::handle errors) {
+  const int coding = CachedCodingIndex(coding_name);
+  const int policy = WholeTextPolicy(errors, Direction::kDecode);
+  if (policy < 0) return py::none();
   Bytes bytes(data);
   TextConverter converter(Direction::kDecode, coding, policy);
   Units units;
@@ -496,9 +530,12 @@ py::object Decode(py::handle data, int coding, int policy) {
 // converter met a character the coding lacks (the caller then goes the
 // way that reports it). The str's own storage is read as UTF-16LE units
 // (widened from one-byte storage, encoded from four-byte storage).
-py::object Encode(py::str text, int coding, int policy) {
+py::object Encode(py::handle text_object, py::handle coding_name, py::handle errors) {
   constexpr std::size_t kBlock = 16 * 1024;  // bytes of UTF-16LE
-  PyObject *object = text.ptr();
+  const int coding = CachedCodingIndex(coding_name);
+  const int policy = WholeTextPolicy(errors, Direction::kEncode);
+  if (policy < 0 || !PyUnicode_Check(text_object.ptr())) return py::none();
+  PyObject *object = text_object.ptr();
   const std::size_t length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(object));
   const bool unlock = length >= kUnlockedFrom;
   WideText wide;
@@ -624,12 +661,12 @@ PYBIND11_MODULE(_native, m) {
         py::arg("name"), "The coding's own name for a name or alias; LookupError if unknown.");
   m.def("coding_index", &CodingIndex, py::arg("name"),
         "The coding's index for a name or alias; LookupError if unknown.");
-  m.def("decode", &Decode, py::arg("data"), py::arg("coding"), py::arg("policy"),
-        "A whole text decoded into a str; None when policy is POLICY_STOP and a bad\n"
-        "sequence was met.");
-  m.def("encode", &Encode, py::arg("text"), py::arg("coding"), py::arg("policy"),
-        "A whole str encoded into bytes; None when policy is POLICY_STOP and a\n"
-        "character the coding lacks was met.");
+  m.def("decode", &Decode, py::arg("data"), py::arg("coding"), py::arg("errors"),
+        "A whole text decoded into a str; None when errors needs Python's handler, or\n"
+        "when 'strict' met a bad sequence.");
+  m.def("encode", &Encode, py::arg("text"), py::arg("coding"), py::arg("errors"),
+        "A whole str encoded into bytes; None when errors needs Python's handler, or\n"
+        "when 'strict' met a character the coding lacks.");
   m.def("detect", &Detect, py::arg("data"), "Ranked (name, confidence) guesses, best first.");
   py::class_<Stream>(m, "Stream", "One converter, fed chunk by chunk.")
       .def(py::init<const std::string &, const std::string &, int>(), py::arg("from_coding"),

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/byte_shuffles.h"
 #include "core/codespace.h"
 #include "core/cpu_vectors.h"
 #include "platform/platform.h"
@@ -22,8 +23,8 @@
 #include "unicode/unicode_table.h"
 
 // On x86 (64- and 32-bit) the table way to UTF-16 has a 64-byte block
-// loop built for SSE2 whatever the compiler's baseline (core/cpu_vectors.h),
-// used when the CPU has it.
+// loop built for AVX2 and one for SSE2 whatever the compiler's baseline
+// (core/cpu_vectors.h), the first the CPU has used.
 
 namespace qz {
 
@@ -496,17 +497,130 @@ QZ_TARGET_SSE2 Progress VectorToUnicode(const unsigned char *s, std::size_t n, u
   }
   return {i, w};
 }
+
+// What VectorToUnicode does, over 64-byte blocks from i, w while 81 bytes
+// of source and 72 units of room are left, with AVX2: the bytes classed
+// 32 at a time, and the units placed eight source bytes at a time: the
+// bytes that start a character widened and set side by side with one
+// shuffle (kWidenKeptBytes), then only the characters of bytes of 0x80 and
+// above looked up and stored over theirs. The last shuffle may leave up to
+// seven units of 0 behind the block's own; the margins make sure the
+// units that follow are always written over them (at least 16 bytes of
+// source, so 8 units, and room for them are left after the block).
+// Refuses the same blocks as VectorToUnicode.
+inline constexpr std::size_t kAvx2SourceMargin = 81;
+inline constexpr std::size_t kAvx2RoomMargin = 72;
+
+template <auto Step>
+QZ_TARGET_AVX2_BMI Progress Avx2ToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
+                                          std::size_t capacity, const UnicodePairUnits &units,
+                                          std::size_t i, std::size_t w) {
+  const unsigned short *const start_units = units.start;
+  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i zero = _mm256_setzero_si256();
+  const bool check_zero = units.zero_from < 0x100;
+  const __m256i below_zero_from = _mm256_set1_epi8(static_cast<char>((units.zero_from - 1) ^ 0x80));
+  while (n - i >= kAvx2SourceMargin && capacity - w >= kAvx2RoomMargin) {
+    const unsigned char *p = s + i;
+    unsigned short *q = d + w;
+    __m256i v[2];
+    std::uint64_t leads = 0, high = 0, trail_ok = 0;
+    unsigned zero_lead = 0, no_lead_ff = 0;
+    for (int k = 0; k < 2; ++k) {
+      v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * k));
+      const __m256i x = _mm256_xor_si256(v[k], flip);
+      __m256i lead, trail;
+      if constexpr (kShiftJISForm<Step>) {
+        lead = _mm256_or_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi8(x, zero), _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), x)),
+            _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x5F)),
+                             _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7D), x)));
+        trail = _mm256_andnot_si256(_mm256_cmpeq_epi8(v[k], _mm256_set1_epi8(0x7F)),
+                                    _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(-65)),
+                                                     _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7D), x)));
+      } else {
+        lead = _mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x20));
+        trail = lead;
+        if constexpr (kBig5Form<Step>) {
+          const __m256i ff = _mm256_cmpeq_epi8(v[k], _mm256_set1_epi8(static_cast<char>(0xFF)));
+          trail = _mm256_andnot_si256(
+              ff, _mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(-65)),
+                                                   _mm256_cmpgt_epi8(_mm256_set1_epi8(-1), x)),
+                                  lead));
+          no_lead_ff |= static_cast<unsigned>(_mm256_movemask_epi8(ff));
+        }
+      }
+      trail_ok |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(trail))) << (32 * k);
+      leads |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(lead))) << (32 * k);
+      if (check_zero)
+        zero_lead |= static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(x, below_zero_from)));
+      high |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(v[k]))) << (32 * k);
+    }
+    if (kShiftJISForm<Step> ? high == 0 : leads == 0) {
+      for (int k = 0; k < 2; ++k) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(q + 32 * k),
+                            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v[k])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(q + 32 * k + 16),
+                            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v[k], 1)));
+      }
+      i += 64;
+      w += 64;
+      continue;
+    }
+    if (zero_lead != 0) break;
+    const LeadsAndTrails split = SplitLeads(leads);
+    const unsigned carry = static_cast<unsigned>(split.starting_leads >> 63);
+    if ((split.starting_leads << 1 & ~trail_ok) != 0 || no_lead_ff != 0) break;
+    if (carry != 0 && start_units[p[63] | p[64] << 8] == 0) break;
+    const std::uint64_t starts = ~split.trails;
+    std::size_t at = 0;
+    for (int g = 0; g < 8; ++g) {
+      const unsigned mask = static_cast<unsigned>(starts >> (8 * g)) & 0xFF;
+      const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + 8 * g));
+      const __m128i control = _mm_load_si128(reinterpret_cast<const __m128i *>(kWidenKeptBytes.control[mask]));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(q + at), _mm_shuffle_epi8(bytes, control));
+      at += static_cast<unsigned>(std::popcount(mask));
+    }
+    // The characters whose unit is not their first byte: the pairs, and
+    // in Shift-JIS the half-width katakana.
+    std::uint64_t looked_up = kShiftJISForm<Step> ? starts & high : split.starting_leads;
+    while (looked_up != 0) {
+      const auto j = static_cast<unsigned>(std::countr_zero(looked_up));
+      const auto index = static_cast<unsigned>(std::popcount(starts & (looked_up ^ (looked_up - 1)))) - 1;
+      q[index] = start_units[Load16LE(p + j)];
+      looked_up &= looked_up - 1;
+    }
+    i += 64 + carry;
+    w += at;
+  }
+  return {i, w};
+}
 #endif
 
-// The table way over s[0..n): 64-byte blocks where the CPU has SSE2, the
-// scalar loop for the rest (the next 64 bytes when a block was refused).
+// The table way over s[0..n): 64-byte blocks where the CPU has AVX2 or
+// SSE2 (up to vector_limit), the scalar loop for the rest (the next 64
+// bytes when a block was refused).
 template <auto Step>
 std::size_t TableToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
-                           std::size_t capacity, UnitTable table, const UnicodePairUnits &units) {
+                           std::size_t capacity, UnitTable table, const UnicodePairUnits &units,
+                           int vector_limit = 2) {
   const unsigned short *const pairs = units.pair;
   std::size_t i = 0, w = 0;
 #ifdef QZ_X86
-  if (n >= 65 && capacity >= 64 && CpuVectorLevel() >= 1) {
+  if (n >= kAvx2SourceMargin && capacity >= kAvx2RoomMargin && vector_limit >= 2 && CpuHasAvx2Bmi()) {
+    while (w < capacity && i < n) {
+      const Progress done = Avx2ToUnicode<Step>(s, n, d, capacity, units, i, w);
+      const bool moved = done.i != i;
+      i = done.i;
+      w = done.w;
+      if (n - i < kAvx2SourceMargin || capacity - w < kAvx2RoomMargin) break;
+      if (!moved) {
+        const Progress scalar = ScalarToUnicode<Step>(s, n, i + 64 < n ? i + 64 : n, d, capacity, table, pairs, i, w);
+        i = scalar.i;
+        w = scalar.w;
+      }
+    }
+  } else if (n >= 65 && capacity >= 64 && vector_limit >= 1 && CpuVectorLevel() >= 1) {
     while (w < capacity && i < n) {
       const Progress done = VectorToUnicode<Step>(s, n, d, capacity, units, i, w);
       const bool moved = done.i != i;
@@ -545,12 +659,13 @@ void BuildPairUnits(int coding, const unsigned char *view, std::size_t entries, 
 
 std::size_t ToUnicodeWithTable(int coding, const unsigned char *s, std::size_t n, unsigned short *d,
                                std::size_t capacity, const unsigned char *view, std::size_t entries,
-                               const UnicodePairUnits &units) {
+                               const UnicodePairUnits &units, int vector_limit) {
   const UnitTable table{view, entries};
   if (coding == DBCODE_EUCJIS || coding == DBCODE_SHIFTJIS)
-    return TableToUnicode<JapaneseStep>(s, n, d, capacity, table, units);
-  if (coding == DBCODE_BIG5) return TableToUnicode<EucStep<Big5Index>>(s, n, d, capacity, table, units);
-  return TableToUnicode<EucStep<EucIndex>>(s, n, d, capacity, table, units);
+    return TableToUnicode<JapaneseStep>(s, n, d, capacity, table, units, vector_limit);
+  if (coding == DBCODE_BIG5)
+    return TableToUnicode<EucStep<Big5Index>>(s, n, d, capacity, table, units, vector_limit);
+  return TableToUnicode<EucStep<EucIndex>>(s, n, d, capacity, table, units, vector_limit);
 }
 
 }  // namespace qz

@@ -35,9 +35,11 @@ struct UnicodePairUnits {
 // returns the coding mark. Neither keeps
 // any state.
 void BuildPairUnits(int coding, const unsigned char *view, std::size_t entries, UnicodePairUnits *units);
+// vector_limit caps the vector loops ToUnicodeWithTable may use where the
+// CPU has them (2 AVX2, 1 SSE2, 0 none), so that tests run each.
 std::size_t ToUnicodeWithTable(int coding, const unsigned char *s, std::size_t n, unsigned short *d,
                                std::size_t capacity, const unsigned char *view, std::size_t entries,
-                               const UnicodePairUnits &units);
+                               const UnicodePairUnits &units, int vector_limit = 2);
 int FromUnicodeWithTable(int coding, const unsigned short *units, std::size_t n, unsigned char *bytes,
                          int size, int *length, const unsigned char *view, std::size_t entries);
 

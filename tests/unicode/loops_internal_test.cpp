@@ -1,6 +1,6 @@
 // The table loops of DBCS2Unicode and Unicode2DBCS against the loops they
-// replaced (previous_loops.h and scalar_loops.h, kept word for word), over
-// real text and
+// replaced (previous_loops.h, previous_block_loops.h and scalar_loops.h,
+// kept word for word), over real text and
 // random bytes and units, at every alignment of the source, from many
 // starting points and with output room from none to plenty. The whole
 // output buffer is compared, so a unit or byte written past the result
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "previous_block_loops.h"
 #include "previous_loops.h"
 #include "qzdbcs32.h"
 #include "scalar_loops.h"
@@ -112,6 +113,65 @@ TEST(TableLoops, ToUnicodeAsBefore) {
       }
     }
     EXPECT_EQ(differ, 0) << c.name << ": " << differ << " of " << cases << " cases differ";
+  }
+}
+
+// The SSE2 block loop as it was, through the same pair units.
+std::size_t BlockToUnicode(int coding, const unsigned char *s, std::size_t n, unsigned short *d,
+                           std::size_t capacity, const Bytes &table, const qz::UnicodePairUnits &units) {
+  const qz_previous_block::UnitTable t{table.data(), table.size() / 2};
+  using namespace qz_previous_block;
+  if (coding == DBCODE_SHIFTJIS) return TableToUnicode<JapaneseStep>(s, n, d, capacity, t, units);
+  if (coding == DBCODE_BIG5) return TableToUnicode<EucStep<Big5Index>>(s, n, d, capacity, t, units);
+  return TableToUnicode<EucStep<EucIndex>>(s, n, d, capacity, t, units);
+}
+
+// Every vector level the library has (AVX2, SSE2, none) against the SSE2
+// block loop it had, with room around the AVX2 loop's margins as well.
+TEST(TableLoops, ToUnicodeAsTheBlockLoop) {
+  std::mt19937 rng(12);
+  for (const Coding &c : kCodings) {
+    const Bytes table = ReadBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.to_unicode);
+    ASSERT_GT(table.size(), 10000u) << c.to_unicode;
+    auto pairs = std::make_unique<qz::UnicodePairUnits>();
+    qz::BuildPairUnits(c.id, table.data(), table.size() / 2, pairs.get());
+    auto texts = Texts(c, rng);
+    ASSERT_GT(texts[0].size(), 4096u) << "no real text for " << c.name;
+    // Real text with a byte of 0x80 or above dropped into it now and then,
+    // so that its blocks are refused at every place.
+    Bytes spoilt = texts[0];
+    for (std::size_t k = 0; k < spoilt.size(); k += 1 + rng() % 200) spoilt[k] = static_cast<unsigned char>(0x80 + rng() % 0x80);
+    texts.push_back(spoilt);
+    for (int level = 2; level >= 0; --level) {
+      int cases = 0, differ = 0;
+      for (const Bytes &text : texts) {
+        for (std::size_t align = 0; align < 16; ++align) {
+          Bytes buffer(align + text.size() + 16, 0xEE);
+          std::copy(text.begin(), text.end(), buffer.begin() + static_cast<std::ptrdiff_t>(align));
+          const unsigned char *s = buffer.data() + align;
+          for (int k = 0; k < 40; ++k) {
+            const std::size_t from = rng() % 64;
+            std::size_t n = k == 0 ? text.size() - from : rng() % (k < 10 ? 160 : k < 20 ? 64 : 4096);
+            if (from + n > text.size()) n = text.size() - from;
+            const std::size_t capacity = k % 5 == 0   ? n
+                                         : k % 5 == 1 ? rng() % (n + 2)
+                                         : k % 5 == 2 ? 60 + rng() % 30
+                                                      : rng() % 20 + (k % 5 == 3 ? n / 2 : 0);
+            Units mine(capacity + 8, 0xAAAA), theirs(capacity + 8, 0xAAAA);
+            const std::size_t a = qz::ToUnicodeWithTable(c.id, s + from, n, mine.data(), capacity,
+                                                         table.data(), table.size() / 2, *pairs, level);
+            const std::size_t b = BlockToUnicode(c.id, s + from, n, theirs.data(), capacity, table, *pairs);
+            ++cases;
+            if (a != b || mine != theirs) {
+              if (++differ <= 5)
+                ADD_FAILURE() << c.name << " level " << level << ": align " << align << " from " << from
+                              << " n " << n << " capacity " << capacity << ": " << a << " units against " << b;
+            }
+          }
+        }
+      }
+      EXPECT_EQ(differ, 0) << c.name << " level " << level << ": " << differ << " of " << cases << " cases differ";
+    }
   }
 }
 

@@ -35,6 +35,7 @@
 #include "convert/codecs.h"
 #include "convert/tables.h"
 #include "convert/utf.h"
+#include "core/byte_shuffles.h"
 #include "core/codespace.h"
 #include "core/cpu_vectors.h"
 #include "unicode/narrow_units.h"
@@ -377,19 +378,28 @@ void PutAscii8(const std::uint8_t *in, std::uint8_t *out) {
   }
 }
 
-// While 8 bytes of input and 16 of room are left: eight bytes at a time
-// up to the first byte of 0x80 or above (the ASCII before it written with
-// one store), then the run of two-byte characters of the BMP from the
-// pair tables, one load each; anything else goes to DecodeOther, and the
-// last few bytes through the same steps with their bounds checked.
+// How far a straight loop came, and whether it stopped before a character
+// it does not take (rather than at the bound it was given).
+struct DecodeProgress {
+  std::size_t i, w;
+  bool stopped;
+};
+
+// From i, w while i is before until (a character may take it past) and 8
+// bytes of input and 16 of room are left: eight bytes at a time up to the
+// first byte of 0x80 or above (the ASCII before it written with one
+// store), then the run of two-byte characters of the BMP from the pair
+// tables, one load each; anything else goes to DecodeOther, and the last
+// few bytes through the same steps with their bounds checked. May write
+// past what it reports, within room.
 template <const ByteRoles &kRoles, Form kForm, bool kUtf16>
-FastResult DecodeFast(const CodingData &d, const std::uint8_t *in, std::size_t size,
-                      std::uint8_t *out, std::size_t room) {
+DecodeProgress ScalarDecodeFast(const CodingData &d, const std::uint8_t *in, std::size_t size,
+                                std::size_t until, std::uint8_t *out, std::size_t room, std::size_t i,
+                                std::size_t w) {
   const std::uint16_t *const pair16 = d.pair_utf16;
   const std::uint32_t *const pair8 = d.pair_utf8;
-  std::size_t i = 0, w = 0;
   for (;;) {
-    while (size - i >= 8 && room - w >= 16) {
+    while (i < until && size - i >= 8 && room - w >= 16) {
       std::uint64_t word;
       std::memcpy(&word, in + i, 8);
       const std::uint64_t high = word & 0x8080808080808080ull;
@@ -430,6 +440,7 @@ FastResult DecodeFast(const CodingData &d, const std::uint8_t *in, std::size_t s
       if (other) break;
     }
     if (i == size) break;
+    if (i >= until) return {i, w, false};
     // Near the ends, or a character the pair tables do not hold.
     const unsigned b = in[i];
     if (b < 0x80) {
@@ -449,7 +460,174 @@ FastResult DecodeFast(const CodingData &d, const std::uint8_t *in, std::size_t s
     i += took;
     w += wrote;
   }
+  return {i, w, true};
+}
+
+#ifdef QZ_X86
+// A coding's lead bytes as at most two ranges, for classing them 32 at a
+// time with two comparisons each (checked against the roles below).
+struct LeadRanges {
+  unsigned first[2] = {0x100, 0x100}, last[2] = {0, 0};
+};
+constexpr LeadRanges LeadRangesOf(const ByteRoles &roles) {
+  LeadRanges r;
+  int k = -1;
+  for (unsigned b = 0x80; b < 0x100; ++b) {
+    const bool lead = (roles[b] & kLead) != 0;
+    const bool before = b > 0x80 && (roles[b - 1] & kLead) != 0;
+    if (lead && !before && ++k < 2) r.first[k] = b;
+    if (lead && k < 2) r.last[k] = b;
+  }
+  return k < 2 ? r : LeadRanges{};
+}
+constexpr bool SameLeads(const ByteRoles &roles) {
+  const LeadRanges r = LeadRangesOf(roles);
+  for (unsigned b = 0; b < 0x100; ++b) {
+    const bool in = (b >= r.first[0] && b <= r.last[0]) || (b >= r.first[1] && b <= r.last[1]);
+    if (in != ((roles[b] & kLead) != 0)) return false;
+  }
+  return true;
+}
+static_assert(SameLeads(kEucRoles) && SameLeads(kGbkRoles) && SameLeads(kBig5Roles) &&
+              SameLeads(kBig5CodePageRoles) && SameLeads(kSjisRoles) && SameLeads(kEucJpRoles) &&
+              SameLeads(kUhcRoles));
+
+// The bytes of v that lie in first..last (0x80 or above), as 0xFF.
+QZ_TARGET_AVX2_BMI inline __m256i InRange(__m256i flipped, unsigned first, unsigned last) {
+  if (first > last) return _mm256_setzero_si256();
+  return _mm256_and_si256(_mm256_cmpgt_epi8(flipped, _mm256_set1_epi8(static_cast<char>((first ^ 0x80) - 1))),
+                          _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>((last ^ 0x80) + 1)), flipped));
+}
+
+// Room a block needs: 64 UTF-16 units, or 65 bytes and a UTF-8 byte more
+// for each of up to 32 pairs, and what the last shuffle writes past them.
+template <bool kUtf16>
+inline constexpr std::size_t kBlockRoom = kUtf16 ? 128 : 112;
+
+// From i, w over 64-byte blocks with AVX2 while 65 bytes of input and
+// kBlockRoom of room are left: the lead bytes classed 32 at a time, the
+// character starts found from them (SplitLeads), the bytes below 0x80
+// placed eight source bytes at a time with one shuffle (kWidenKeptBytes
+// for UTF-16, kSpreadAfterLeads for UTF-8, which leaves a byte free
+// behind each lead: a pair is three bytes of UTF-8), then each pair
+// looked up and stored over its place. Stops before a block with a
+// single byte of 0x80 or above, and before a pair the pair tables do not
+// hold (or, for UTF-8, one that is not three bytes long); a block of bytes
+// below 0x80 is copied whole. May write past what it reports, within
+// room.
+template <const ByteRoles &kRoles, bool kUtf16>
+QZ_TARGET_AVX2_BMI FastResult BlockDecodeFast(const CodingData &d, const std::uint8_t *in, std::size_t size,
+                                              std::uint8_t *out, std::size_t room, std::size_t i,
+                                              std::size_t w) {
+  constexpr LeadRanges kRanges = LeadRangesOf(kRoles);
+  const std::uint16_t *const pair16 = d.pair_utf16;
+  const std::uint32_t *const pair8 = d.pair_utf8;
+  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  while (size - i >= 65 && room - w >= kBlockRoom<kUtf16>) {
+    const std::uint8_t *p = in + i;
+    std::uint8_t *o = out + w;
+    __m256i v[2];
+    std::uint64_t leads = 0, high = 0;
+    for (int k = 0; k < 2; ++k) {
+      v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * k));
+      const __m256i x = _mm256_xor_si256(v[k], flip);
+      const __m256i lead = _mm256_or_si256(InRange(x, kRanges.first[0], kRanges.last[0]),
+                                           InRange(x, kRanges.first[1], kRanges.last[1]));
+      leads |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(lead))) << (32 * k);
+      high |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(v[k]))) << (32 * k);
+    }
+    if (high == 0) {
+      for (int k = 0; k < 2; ++k) {
+        if constexpr (kUtf16) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i *>(o + 64 * k),
+                              _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v[k])));
+          _mm256_storeu_si256(reinterpret_cast<__m256i *>(o + 64 * k + 32),
+                              _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v[k], 1)));
+        } else {
+          _mm256_storeu_si256(reinterpret_cast<__m256i *>(o + 32 * k), v[k]);
+        }
+      }
+      i += 64;
+      w += kUtf16 ? 128 : 64;
+      continue;
+    }
+    const LeadsAndTrails split = SplitLeads(leads);
+    const std::uint64_t starts = ~split.trails;
+    if ((starts & high & ~split.starting_leads) != 0) break;
+    const unsigned carry = static_cast<unsigned>(split.starting_leads >> 63);
+    std::uint64_t pairs = split.starting_leads;
+    std::size_t at = 0;
+    if constexpr (kUtf16) {
+      for (int g = 0; g < 8; ++g) {
+        const unsigned mask = static_cast<unsigned>(starts >> (8 * g)) & 0xFF;
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + 8 * g));
+        const __m128i control = _mm_load_si128(reinterpret_cast<const __m128i *>(kWidenKeptBytes.control[mask]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 2 * at), _mm_shuffle_epi8(bytes, control));
+        at += static_cast<unsigned>(std::popcount(mask));
+      }
+      while (pairs != 0) {
+        const auto j = static_cast<unsigned>(std::countr_zero(pairs));
+        const auto index = static_cast<unsigned>(std::popcount(starts & (pairs ^ (pairs - 1)))) - 1;
+        const std::uint16_t u = pair16[Load16LE(p + j)];
+        if (u == 0) return {i + j, w + 2 * index};
+        Store16LE(o + 2 * index, u);
+        pairs &= pairs - 1;
+      }
+      i += 64 + carry;
+      w += 2 * at;
+    } else {
+      const std::uint64_t all = pairs;
+      for (int g = 0; g < 8; ++g) {
+        const unsigned mask = static_cast<unsigned>(all >> (8 * g)) & 0xFF;
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + 8 * g));
+        const __m128i control = _mm_load_si128(reinterpret_cast<const __m128i *>(kSpreadAfterLeads.control[mask]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + at), _mm_shuffle_epi8(bytes, control));
+        at += 8 + static_cast<unsigned>(std::popcount(mask));
+      }
+      while (pairs != 0) {
+        const auto j = static_cast<unsigned>(std::countr_zero(pairs));
+        const std::size_t place = j + static_cast<unsigned>(std::popcount(all & (pairs ^ (pairs - 1)))) - 1;
+        const std::uint32_t e = pair8[Load16LE(p + j)];
+        if (e >> 24 != 3) return {i + j, w + place};
+        Store16LE(o + place, static_cast<std::uint16_t>(e));
+        o[place + 2] = static_cast<std::uint8_t>(e >> 16);
+        pairs &= pairs - 1;
+      }
+      i += 64 + carry;
+      w += at + carry;
+    }
+  }
   return {i, w};
+}
+#endif
+
+// The straight way to UTF-8 or UTF-16LE: 64-byte blocks where the CPU has
+// AVX2 (BlockDecodeFast), the scalar loop for the next 64 bytes where a
+// block stopped, and for the rest.
+template <const ByteRoles &kRoles, Form kForm, bool kUtf16>
+FastResult DecodeFast(const CodingData &d, const std::uint8_t *in, std::size_t size,
+                      std::uint8_t *out, std::size_t room) {
+  std::size_t i = 0, w = 0;
+#ifdef QZ_X86
+  if (size >= 65 && room >= kBlockRoom<kUtf16> && CpuHasAvx2Bmi()) {
+    for (;;) {
+      const FastResult done = BlockDecodeFast<kRoles, kUtf16>(d, in, size, out, room, i, w);
+      const bool moved = done.read != i;
+      i = done.read;
+      w = done.written;
+      if (size - i < 65 || room - w < kBlockRoom<kUtf16>) break;
+      if (!moved) {
+        const DecodeProgress r =
+            ScalarDecodeFast<kRoles, kForm, kUtf16>(d, in, size, i + 64, out, room, i, w);
+        i = r.i;
+        w = r.w;
+        if (r.stopped) return {i, w};
+      }
+    }
+  }
+#endif
+  const DecodeProgress r = ScalarDecodeFast<kRoles, kForm, kUtf16>(d, in, size, size, out, room, i, w);
+  return {r.i, r.w};
 }
 
 // Writes the value of one BMP code point c (from the encoding table), when

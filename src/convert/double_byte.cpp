@@ -565,12 +565,12 @@ QZ_TARGET_AVX2_BMI FastResult BlockDecodeFast(const CodingData &d, const std::ui
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 2 * at), _mm_shuffle_epi8(bytes, control));
         at += static_cast<unsigned>(std::popcount(mask));
       }
-      while (pairs != 0) {
+      // The unit of the pair at j goes to j less the pairs before it.
+      for (unsigned before = 0; pairs != 0; ++before) {
         const auto j = static_cast<unsigned>(std::countr_zero(pairs));
-        const auto index = static_cast<unsigned>(std::popcount(starts & (pairs ^ (pairs - 1)))) - 1;
         const std::uint16_t u = pair16[Load16LE(p + j)];
-        if (u == 0) return {i + j, w + 2 * index};
-        Store16LE(o + 2 * index, u);
+        if (u == 0) return {i + j, w + 2 * (j - before)};
+        Store16LE(o + 2 * (j - before), u);
         pairs &= pairs - 1;
       }
       i += 64 + carry;
@@ -584,9 +584,10 @@ QZ_TARGET_AVX2_BMI FastResult BlockDecodeFast(const CodingData &d, const std::ui
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o + at), _mm_shuffle_epi8(bytes, control));
         at += 8 + static_cast<unsigned>(std::popcount(mask));
       }
-      while (pairs != 0) {
+      // The bytes of the pair at j go to j plus the pairs before it.
+      for (unsigned before = 0; pairs != 0; ++before) {
         const auto j = static_cast<unsigned>(std::countr_zero(pairs));
-        const std::size_t place = j + static_cast<unsigned>(std::popcount(all & (pairs ^ (pairs - 1)))) - 1;
+        const std::size_t place = j + before;
         const std::uint32_t e = pair8[Load16LE(p + j)];
         if (e >> 24 != 3) return {i + j, w + place};
         Store16LE(o + place, static_cast<std::uint16_t>(e));

@@ -582,13 +582,24 @@ QZ_TARGET_AVX2_BMI Progress Avx2ToUnicode(const unsigned char *s, std::size_t n,
       at += static_cast<unsigned>(std::popcount(mask));
     }
     // The characters whose unit is not their first byte: the pairs, and
-    // in Shift-JIS the half-width katakana.
-    std::uint64_t looked_up = kShiftJISForm<Step> ? starts & high : split.starting_leads;
-    while (looked_up != 0) {
-      const auto j = static_cast<unsigned>(std::countr_zero(looked_up));
-      const auto index = static_cast<unsigned>(std::popcount(starts & (looked_up ^ (looked_up - 1)))) - 1;
-      q[index] = start_units[Load16LE(p + j)];
-      looked_up &= looked_up - 1;
+    // in Shift-JIS the half-width katakana. The unit of a pair at j goes
+    // to j less the pairs before it (each has its second byte before j);
+    // with katakana among them, to the number of starts before it.
+    std::uint64_t looked_up = split.starting_leads;
+    if (!kShiftJISForm<Step> || (starts & high & ~looked_up) == 0) {
+      for (unsigned before = 0; looked_up != 0; ++before) {
+        const auto j = static_cast<unsigned>(std::countr_zero(looked_up));
+        q[j - before] = start_units[Load16LE(p + j)];
+        looked_up &= looked_up - 1;
+      }
+    } else {
+      looked_up = starts & high;
+      while (looked_up != 0) {
+        const auto j = static_cast<unsigned>(std::countr_zero(looked_up));
+        const auto index = static_cast<unsigned>(std::popcount(starts & (looked_up ^ (looked_up - 1)))) - 1;
+        q[index] = start_units[Load16LE(p + j)];
+        looked_up &= looked_up - 1;
+      }
     }
     i += 64 + carry;
     w += at;
@@ -596,6 +607,32 @@ QZ_TARGET_AVX2_BMI Progress Avx2ToUnicode(const unsigned char *s, std::size_t n,
   return {i, w};
 }
 #endif
+
+// The last kAvx2TailFrom..kAvx2TailTo bytes of s[0..n) from at through
+// Avx2ToUnicode as well: copied into a buffer with zeros behind them
+// (characters of their own, which are not trail bytes), converted there
+// and as many units as the room takes copied out. False, with nothing
+// written, when a block was refused before the end of the bytes.
+inline constexpr std::size_t kAvx2TailFrom = 32, kAvx2TailTo = 128;
+
+template <auto Step>
+QZ_TARGET_AVX2_BMI bool Avx2Tail(const unsigned char *s, std::size_t n, unsigned short *d, std::size_t capacity,
+                                 const UnicodePairUnits &units, Progress *at) {
+  const std::size_t t = n - at->i;
+  alignas(32) unsigned char bytes[160];
+  alignas(32) unsigned short out[160];
+  for (int k = 0; k < 5; ++k) _mm256_store_si256(reinterpret_cast<__m256i *>(bytes + 32 * k), _mm256_setzero_si256());
+  std::memcpy(bytes, s + at->i, t);
+  // Blocks at 0 and, past 64 bytes, at 64 or 65.
+  const Progress done = Avx2ToUnicode<Step>(bytes, t <= 64 ? 144 : 160, out, 160, units, 0, 0);
+  if (done.i < t) return false;
+  const std::size_t real = done.w - (done.i - t);
+  const std::size_t take = real < capacity - at->w ? real : capacity - at->w;
+  std::memcpy(d + at->w, out, 2 * take);
+  at->w += take;
+  at->i = n;
+  return true;
+}
 
 // The table way over s[0..n): 64-byte blocks where the CPU has AVX2 or
 // SSE2 (up to vector_limit), the scalar loop for the rest (the next 64
@@ -607,19 +644,24 @@ std::size_t TableToUnicode(const unsigned char *s, std::size_t n, unsigned short
   const unsigned short *const pairs = units.pair;
   std::size_t i = 0, w = 0;
 #ifdef QZ_X86
-  if (n >= kAvx2SourceMargin && capacity >= kAvx2RoomMargin && vector_limit >= 2 && CpuHasAvx2Bmi()) {
-    while (w < capacity && i < n) {
-      const Progress done = Avx2ToUnicode<Step>(s, n, d, capacity, units, i, w);
-      const bool moved = done.i != i;
-      i = done.i;
-      w = done.w;
-      if (n - i < kAvx2SourceMargin || capacity - w < kAvx2RoomMargin) break;
-      if (!moved) {
-        const Progress scalar = ScalarToUnicode<Step>(s, n, i + 64 < n ? i + 64 : n, d, capacity, table, pairs, i, w);
-        i = scalar.i;
-        w = scalar.w;
+  if (vector_limit >= 2 && CpuHasAvx2Bmi()) {
+    if (n >= kAvx2SourceMargin && capacity >= kAvx2RoomMargin) {
+      while (w < capacity && i < n) {
+        const Progress done = Avx2ToUnicode<Step>(s, n, d, capacity, units, i, w);
+        const bool moved = done.i != i;
+        i = done.i;
+        w = done.w;
+        if (n - i < kAvx2SourceMargin || capacity - w < kAvx2RoomMargin) break;
+        if (!moved) {
+          const Progress scalar = ScalarToUnicode<Step>(s, n, i + 64 < n ? i + 64 : n, d, capacity, table, pairs, i, w);
+          i = scalar.i;
+          w = scalar.w;
+        }
       }
     }
+    Progress at{i, w};
+    if (w < capacity && n - i >= kAvx2TailFrom && n - i <= kAvx2TailTo && Avx2Tail<Step>(s, n, d, capacity, units, &at))
+      return at.w;
   } else if (n >= 65 && capacity >= 64 && vector_limit >= 1 && CpuVectorLevel() >= 1) {
     while (w < capacity && i < n) {
       const Progress done = VectorToUnicode<Step>(s, n, d, capacity, units, i, w);

@@ -299,6 +299,25 @@ def test_threads_give_the_same_results():
         assert got == expected[i]
 
 
+def test_threads_encode_and_decode_at_once():
+    # Each thread keeps its own converters and buffers: texts of several
+    # codings and both directions, long enough to run without the lock.
+    jobs = []
+    for name, codec, language in [("GBK", "gbk", "zh_CN"), ("BIG5", "big5", "zh_TW"),
+                                  ("EUC-JP", "euc_jp", "ja"), ("HZ", "hz", "zh_CN")]:
+        text = text_for(codec, language)[:200_000]
+        jobs.append((name, text, text.encode(codec)))
+    rng = random.Random(11)
+    order = [rng.randrange(len(jobs)) for _ in range(200)]
+
+    def run(i):
+        name, text, data = jobs[i]
+        return qzdbcs.decode(data, name) == text and qzdbcs.encode(text, name) == data
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+        assert all(pool.map(run, order))
+
+
 @pytest.mark.parametrize("coding,data", [
     ("GBK", "中文".encode("gbk") + b"\xd6\x7f" + "字".encode("gbk") + b"\xff\x81"),
     ("EUC-JP", "日本".encode("euc_jp") + b"\x8f\xa2" + b"x\x8e\x20" + "語".encode("euc_jp")),

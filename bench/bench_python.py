@@ -5,7 +5,8 @@ library through ctypes), on real text from Debian's man pages.
 
     PYTHONPATH=build/native/python /usr/bin/python3 bench/bench_python.py
 
-Prints one row per job: MB/s of each and the ratio. Each round runs ours
+Prints one row per job: MB/s of each and the ratio; the outputs are
+compared before they are timed. Each round runs ours
 and Python's once, one after the other, so that both see the same load;
 the figures are the medians of the rounds (--repeat). --jobs picks some
 of decode, pieces (decoding the same text cut at line ends into pieces of
@@ -93,6 +94,7 @@ def main():
         text = data.decode(codec)
         mb = len(data) / 1e6
         if "decode" in jobs:
+            assert qzdbcs.decode(data, name) == text, name  # the same work, checked first
             ours, theirs = medians([lambda: qzdbcs.decode(data, name), lambda: data.decode(codec)],
                                    args.repeat)
             print(f"{'decode ' + name:28} {mb / ours:12.0f} {mb / theirs:12.0f} {theirs / ours:7.1f}")
@@ -100,11 +102,13 @@ def main():
             for size in (1024, 65536):
                 pieces = [p.encode(codec) for p in cut_at_lines(text, codec, size)]
                 piece_mb = sum(len(p) for p in pieces) / 1e6
+                assert [qzdbcs.decode(p, name) for p in pieces] == [p.decode(codec) for p in pieces]
                 ours, theirs = medians([lambda: [qzdbcs.decode(p, name) for p in pieces],
                                         lambda: [p.decode(codec) for p in pieces]], args.repeat)
                 job = f"decode {name} {size // 1024} KB"
                 print(f"{job:28} {piece_mb / ours:12.0f} {piece_mb / theirs:12.0f} {theirs / ours:7.1f}")
         if "encode" in jobs:
+            assert qzdbcs.encode(text, name) == text.encode(codec), name
             ours, theirs = medians([lambda: qzdbcs.encode(text, name), lambda: text.encode(codec)],
                                    args.repeat)
             print(f"{'encode ' + name:28} {mb / ours:12.0f} {mb / theirs:12.0f} {theirs / ours:7.1f}")

@@ -6,11 +6,11 @@ library through ctypes), on real text from Debian's man pages.
     PYTHONPATH=build/native/python /usr/bin/python3 bench/bench_python.py
 
 Prints one row per job: MB/s of each and the ratio; the outputs are
-compared before they are timed. Each round runs ours
-and Python's once, one after the other, so that both see the same load;
-the figures are the medians of the rounds (--repeat). --jobs picks some
-of decode, pieces (decoding the same text cut at line ends into pieces of
-about 1 KB and 64 KB, each decoded by itself), encode, detect."""
+compared before they are timed. Each round runs ours and Python's once,
+one after the other, so that both see the same load; the figures are the
+medians of the rounds (--repeat). --jobs picks some of decode, pieces
+(decoding the same text cut at line ends into pieces of about 1 KB and
+64 KB, each decoded by itself), encode, detect."""
 import argparse
 import ctypes
 import ctypes.util

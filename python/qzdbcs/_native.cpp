@@ -1,5 +1,7 @@
 // The Python module's native part: converters and the detector of the
-// conversion API, with the interpreter lock released while they run.
+// conversion API, with the interpreter lock released while they run (but
+// for short texts). Whole texts go through converters and buffers that
+// each thread keeps.
 // Error handling beyond "stop here" (Python's error handlers, incremental
 // state across calls) lives in the pure-Python layer, qzdbcs/__init__.py.
 #include <pybind11/pybind11.h>

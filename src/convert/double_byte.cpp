@@ -35,6 +35,7 @@
 #include "convert/codecs.h"
 #include "convert/tables.h"
 #include "convert/utf.h"
+#include "convert/utf8_blocks.h"
 #include "core/byte_shuffles.h"
 #include "core/codespace.h"
 #include "core/cpu_vectors.h"
@@ -718,6 +719,71 @@ FastResult EncodeUtf16WithBlocks(const CodingData &d, const std::uint8_t *in, st
   }
 }
 
+#ifdef QZ_X86
+// From UTF-8 where the CPU has AVX2: runs of 32 bytes of ASCII or more
+// copied, the text between them up to 256 characters at a time decoded
+// into UTF-16 units (convert/utf8_blocks.h) and those taken as from
+// UTF-16LE, the characters the blocks leave (four-byte ones, bad ones,
+// the last few) one at a time. No allocation: the units are on the
+// stack.
+template <Form kForm>
+FastResult EncodeUtf8WithBlocks(const CodingData &d, const std::uint8_t *in, std::size_t size,
+                                std::uint8_t *out, std::size_t room) {
+  constexpr std::size_t kUnits = 256;
+  alignas(32) std::uint16_t units[kUnits + 16];
+  std::size_t i = 0, w = 0;
+  for (;;) {
+    const std::size_t ascii = CopyAsciiAvx2(in + i, size - i, out + w, room - w);
+    i += ascii;
+    w += ascii;
+    const Utf8Units decoded = Utf8ToUnitsAvx2(in, size, i, units, kUnits);
+    if (decoded.written > 0) {
+      const auto *const as_bytes = reinterpret_cast<const std::uint8_t *>(units);
+      const FastResult blocks = EncodeUtf16Blocks<kForm>(d, as_bytes, 2 * decoded.written, out, room, 0, w);
+      std::size_t k = blocks.read / 2;
+      w = blocks.written;
+      for (; k < decoded.written; ++k) {
+        const char32_t c = units[k];
+        if (c < 0x80) {
+          if (w == room) break;
+          out[w++] = static_cast<std::uint8_t>(c);
+          continue;
+        }
+        const std::size_t n = PutFast<kForm>(d, c, out + w, room - w);
+        if (n == 0) break;
+        w += n;
+      }
+      if (k < decoded.written) {
+        // Stopped inside: back to the start of character k.
+        for (std::size_t j = 0; j < k; ++j) i += Utf8SequenceLength(in[i]);
+        return {i, w};
+      }
+      i = decoded.read;
+      continue;
+    }
+    // The blocks took nothing: the next characters one at a time.
+    const std::size_t until = size - i >= 64 ? i + 16 : size;
+    while (i < until) {
+      const unsigned b = in[i];
+      if (b < 0x80) {
+        if (w == room) return {i, w};
+        out[w++] = static_cast<std::uint8_t>(b);
+        ++i;
+        continue;
+      }
+      char32_t c;
+      const std::size_t length = ReadUtf8(in + i, size - i, &c);
+      if (length == 0 || c >= 0x10000) return {i, w};
+      const std::size_t n = PutFast<kForm>(d, c, out + w, room - w);
+      if (n == 0) return {i, w};
+      w += n;
+      i += length;
+    }
+    if (i == size) return {i, w};
+  }
+}
+#endif
+
 // From UTF-16LE: four units below 0x80 at a time, else one unit and its
 // table value (a lead and a trail written at once). From UTF-8: eight
 // bytes at a time up to the first of 0x80 or above (the ASCII before it
@@ -771,6 +837,9 @@ FastResult EncodeFast(const CodingData &d, const std::uint8_t *in, std::size_t s
       i += 2;
     }
   } else {
+#ifdef QZ_X86
+    if (kForm != Form::kHKSCS && CpuVectorLevel() >= 2) return EncodeUtf8WithBlocks<kForm>(d, in, size, out, room);
+#endif
     for (;;) {
       while (size - i >= 8 && room - w >= 8) {
         std::uint64_t word;

@@ -152,6 +152,25 @@ TEST(EncodeLoops, AsBeforeFromUtf16AndUtf8) {
       Bytes &broken = texts.back();
       for (std::size_t k = 0; k < broken.size(); k += 1 + rng() % 200)
         broken[k] = static_cast<unsigned char>(0x80 + rng() % 0x80);
+      if (!utf16) {
+        // Plain text with the sequences a UTF-8 reader must refuse put in
+        // at random places: surrogates, overlong forms, bytes no sequence
+        // has, lone and missing continuation bytes; and four-byte ones.
+        static const std::vector<Bytes> kHostile = {
+            {0xED, 0xA0, 0x80}, {0xED, 0xBF, 0xBF}, {0xED, 0x9F, 0xBF}, {0xE0, 0x80, 0x80}, {0xE0, 0x9F, 0xBF},
+            {0xE0, 0xA0, 0x80}, {0xC0, 0x80}, {0xC1, 0xBF}, {0xC2}, {0xE4, 0xB8}, {0xE4}, {0x80}, {0xBF, 0xBF},
+            {0xF0, 0x9F, 0x98, 0x80}, {0xF4, 0x90, 0x80, 0x80}, {0xF5}, {0xF7}, {0xFF}, {0xE4, 0x41, 0x80}};
+        const Bytes plain = Utf8Of(RandomText(rng, 6000, true));
+        Bytes hostile;
+        for (std::size_t k = 0; k < plain.size(); ++k) {
+          if (rng() % 90 == 0) {
+            const Bytes &h = kHostile[rng() % kHostile.size()];
+            hostile.insert(hostile.end(), h.begin(), h.end());
+          }
+          hostile.push_back(plain[k]);
+        }
+        texts.push_back(hostile);
+      }
       ASSERT_GT(texts[0].size(), 4096u) << c.name;
       int cases = 0, differ = 0;
       for (const Bytes &text : texts) {
@@ -160,7 +179,10 @@ TEST(EncodeLoops, AsBeforeFromUtf16AndUtf8) {
           std::copy(text.begin(), text.end(), buffer.begin() + static_cast<std::ptrdiff_t>(align));
           const unsigned char *in = buffer.data() + align;
           for (int k = 0; k < 60; ++k) {
-            std::size_t from = rng() % 96, n = k == 0 ? text.size() : rng() % (k < 30 ? 80 : 3000);
+            // From near the start, or anywhere (the paths stop at the
+            // first character they leave, so later ones need later starts).
+            std::size_t from = k < 20 ? rng() % 96 : rng() % (text.size() + 1);
+            std::size_t n = k == 0 ? text.size() : rng() % (k < 40 ? 80 : 3000);
             if (utf16) from &= ~std::size_t{1};
             if (from > text.size()) from = text.size();
             if (n > text.size() - from) n = text.size() - from;

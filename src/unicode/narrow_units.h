@@ -54,15 +54,15 @@ inline constexpr PackShuffles kPackHighFirst = MakePackShuffles(true);
 // for each, which measured four times as fast as a gather here and a
 // third faster than joining the entries in general registers first.
 QZ_TARGET_AVX2 inline __m128i LookUp8(const unsigned char *table, const unsigned char *units) {
-  auto at = [table, units](int k) -> std::uint32_t { return Load16LE(table + 2 * Load16LE(units + 2 * k)); };
-  __m128i e = _mm_cvtsi32_si128(static_cast<int>(at(0)));
-  e = _mm_insert_epi16(e, static_cast<int>(at(1)), 1);
-  e = _mm_insert_epi16(e, static_cast<int>(at(2)), 2);
-  e = _mm_insert_epi16(e, static_cast<int>(at(3)), 3);
-  e = _mm_insert_epi16(e, static_cast<int>(at(4)), 4);
-  e = _mm_insert_epi16(e, static_cast<int>(at(5)), 5);
-  e = _mm_insert_epi16(e, static_cast<int>(at(6)), 6);
-  e = _mm_insert_epi16(e, static_cast<int>(at(7)), 7);
+  auto at = [table, units](int k) { return static_cast<short>(Load16LE(table + 2 * Load16LE(units + 2 * k))); };
+  __m128i e = _mm_cvtsi32_si128(static_cast<std::uint16_t>(at(0)));
+  e = _mm_insert_epi16(e, at(1), 1);
+  e = _mm_insert_epi16(e, at(2), 2);
+  e = _mm_insert_epi16(e, at(3), 3);
+  e = _mm_insert_epi16(e, at(4), 4);
+  e = _mm_insert_epi16(e, at(5), 5);
+  e = _mm_insert_epi16(e, at(6), 6);
+  e = _mm_insert_epi16(e, at(7), 7);
   return e;
 }
 

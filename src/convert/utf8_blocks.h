@@ -75,12 +75,6 @@ QZ_TARGET_AVX2 inline Utf8Units Utf8ToUnitsAvx2(const std::uint8_t *in, std::siz
     if (_mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p))) == 0) break;
     const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     const auto high = static_cast<std::uint32_t>(_mm_movemask_epi8(b0));
-    if (high == 0) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i *>(units + n), _mm256_cvtepu8_epi16(b0));
-      n += 16;
-      i += 16;
-      continue;
-    }
     const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
     const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 2));
     // As signed bytes: continuation 0x80..0xBF below -64, leads C2..DF

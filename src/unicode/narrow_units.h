@@ -53,7 +53,7 @@ inline constexpr PackShuffles kPackHighFirst = MakePackShuffles(true);
 // (table holds 65536 little-endian entries): eight loads and an insert
 // for each, which measured four times as fast as a gather here and a
 // third faster than joining the entries in general registers first.
-QZ_TARGET_AVX2 inline __m128i LookUp8(const unsigned char *table, const unsigned char *units) {
+QZ_AVX2_HELPER inline __m128i LookUp8(const unsigned char *table, const unsigned char *units) {
   auto at = [table, units](int k) { return static_cast<short>(Load16LE(table + 2 * Load16LE(units + 2 * k))); };
   __m128i e = _mm_cvtsi32_si128(static_cast<std::uint16_t>(at(0)));
   e = _mm_insert_epi16(e, at(1), 1);
@@ -67,7 +67,7 @@ QZ_TARGET_AVX2 inline __m128i LookUp8(const unsigned char *table, const unsigned
 }
 
 // The lanes of x (16-bit) that are not below 0x100, as bits 0..7.
-QZ_TARGET_AVX2 inline unsigned WideLanes(__m128i x) {
+QZ_AVX2_HELPER inline unsigned WideLanes(__m128i x) {
   const __m128i narrow = _mm_cmpeq_epi16(_mm_and_si128(x, _mm_set1_epi16(static_cast<short>(0xFF00))),
                                          _mm_setzero_si128());
   return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(narrow, narrow))) & 0xFF;
@@ -75,7 +75,7 @@ QZ_TARGET_AVX2 inline unsigned WideLanes(__m128i x) {
 
 // Packs the eight lanes of e whose wide lanes are m (WideLanes) with the
 // shuffles s.
-QZ_TARGET_AVX2 inline __m128i PackLanes(__m128i e, unsigned m, const PackShuffles &s) {
+QZ_AVX2_HELPER inline __m128i PackLanes(__m128i e, unsigned m, const PackShuffles &s) {
   return _mm_shuffle_epi8(e, _mm_load_si128(reinterpret_cast<const __m128i *>(s.order[m])));
 }
 
@@ -88,7 +88,7 @@ struct PendingBlock {
   unsigned char *at;
   unsigned length;
 };
-QZ_TARGET_AVX2 inline void FinishBlock(const PendingBlock &b) {
+QZ_AVX2_HELPER inline void FinishBlock(const PendingBlock &b) {
   alignas(16) unsigned char whole[16];
   _mm_store_si128(reinterpret_cast<__m128i *>(whole), b.bytes);
   std::memcpy(b.at, whole, b.length);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "chinese/b2g_table.h"
 
@@ -139,17 +140,23 @@ std::uint16_t Conv_ChooseCandidateScan(const unsigned char *block, int entry, un
   return Candidate(e, chosen);
 }
 
-B2GIndex *Conv_BuildB2GIndex(const unsigned char *block) {
+B2GIndex *Conv_BuildB2GRuleIndex(const unsigned char *block) {
   auto *index = static_cast<B2GIndex *>(std::malloc(sizeof(B2GIndex)));
   if (index == nullptr) return nullptr;
+  index->pairs = nullptr;
 
   // Defaults, and an upper bound of the rule count for the slot table.
+  // The entries that hold candidates, found once for both passes.
+  Entry entries[255];
+  bool usable[255];
   std::size_t rules = 0;
   for (int k = 0; k < 256; ++k) {
     index->default_code[k] = BIG5_SUBSTITUTE;
     index->modes[k] = 0;
-    Entry entry;
-    if (!FindEntry(block, k, &entry) || entry.Candidates() == 0) continue;
+    if (k == 255) break;
+    Entry &entry = entries[k];
+    usable[k] = FindEntry(block, k, &entry) && entry.Candidates() != 0;
+    if (!usable[k]) continue;
     index->default_code[k] = Candidate(entry.begin, 0);
     rules += static_cast<std::size_t>(entry.end - entry.rules) / 2;
   }
@@ -169,31 +176,14 @@ B2GIndex *Conv_BuildB2GIndex(const unsigned char *block) {
     std::free(index);
     return nullptr;
   }
-  for (std::size_t s = 0; s < count; ++s) index->slots[s] = {B2G_EMPTY_KEY, 0, 0};
-  index->pairs = static_cast<std::uint16_t *>(std::malloc(65536 * sizeof(std::uint16_t)));
-  if (index->pairs == nullptr) {
-    std::free(index->slots);
-    std::free(index);
-    return nullptr;
-  }
-  for (unsigned w = 0; w < 65536; ++w) {
-    const unsigned lead = w & 0xFF, trail = w >> 8;
-    if (lead < 0xA1) {
-      // A single byte and the byte after it stay as they are.
-      index->pairs[w] = static_cast<std::uint16_t>(w);
-      continue;
-    }
-    std::uint16_t code = BIG5_SUBSTITUTE;
-    if (InG2BMainTable(static_cast<int>(lead), static_cast<int>(trail))) {
-      code = Load16LE(block + 2 * G2BMainWord(static_cast<int>(lead), static_cast<int>(trail)));
-      if (code < 0x100) code = 0;
-    }
-    index->pairs[w] = static_cast<std::uint16_t>(code >> 8 | (code & 0xFF) << 8);
-  }
+  // Every slot empty: a key of all ones (what else an empty slot holds is
+  // never read).
+  static_assert(B2G_EMPTY_KEY == 0xFFFFFFFFu);
+  std::memset(index->slots, 0xFF, count * sizeof(B2GRuleSlot));
 
   for (int k = 0; k < 255; ++k) {
-    Entry entry;
-    if (!FindEntry(block, k, &entry) || entry.Candidates() == 0) continue;
+    if (!usable[k]) continue;
+    const Entry &entry = entries[k];
     std::uint16_t order = 0;
     ForEachRule(entry.begin, entry.rules, entry.end, entry.Candidates(), [&](const Rule &rule) {
       const std::uint32_t key = Key(k, rule.mode, rule.neighbour);
@@ -207,6 +197,31 @@ B2GIndex *Conv_BuildB2GIndex(const unsigned char *block) {
       }
       ++order;
     });
+  }
+  return index;
+}
+
+B2GIndex *Conv_BuildB2GIndex(const unsigned char *block) {
+  B2GIndex *index = Conv_BuildB2GRuleIndex(block);
+  if (index == nullptr) return nullptr;
+  index->pairs = static_cast<std::uint16_t *>(std::malloc(65536 * sizeof(std::uint16_t)));
+  if (index->pairs == nullptr) {
+    Conv_FreeB2GIndex(index);
+    return nullptr;
+  }
+  // Row by row of the second byte: the single bytes, the substitute for
+  // every lead, then the main table's characters over it.
+  const auto stored = [](std::uint16_t code) { return static_cast<std::uint16_t>(code >> 8 | (code & 0xFF) << 8); };
+  for (unsigned trail = 0; trail < 256; ++trail) {
+    std::uint16_t *row = index->pairs + (trail << 8);
+    // A single byte and the byte after it stay as they are.
+    for (unsigned lead = 0; lead < 0xA1; ++lead) row[lead] = static_cast<std::uint16_t>(trail << 8 | lead);
+    for (unsigned lead = 0xA1; lead < 0x100; ++lead) row[lead] = stored(BIG5_SUBSTITUTE);
+    for (int lead = 0xA1; InG2BMainTable(lead, static_cast<int>(trail)); ++lead) {
+      std::uint16_t code = Load16LE(block + 2 * G2BMainWord(lead, static_cast<int>(trail)));
+      if (code < 0x100) code = 0;
+      row[lead] = stored(code);
+    }
   }
   return index;
 }

@@ -39,7 +39,8 @@ struct B2GIndex {
   // << 8: the single Big5 form, or the substitute outside the range; 0
   // where the character has candidates to choose from (or its code is 0),
   // which the string conversion works out in full. (Leads below 0xA1 hold
-  // their two bytes unchanged and are not used.)
+  // their two bytes unchanged and are not used.) Null in an index built
+  // by Conv_BuildB2GRuleIndex.
   std::uint16_t *pairs;
   unsigned shift;  // 32 - log2 of the slot count
   std::uint32_t mask;
@@ -61,6 +62,8 @@ std::uint16_t Conv_ChooseCandidateScan(const unsigned char *block, int entry, un
 // is short, or when a malformed block has so many rules that the walk is
 // the better use of memory.
 B2GIndex *Conv_BuildB2GIndex(const unsigned char *block);
+// The same without the pair table (pairs null), for the choice alone.
+B2GIndex *Conv_BuildB2GRuleIndex(const unsigned char *block);
 void Conv_FreeB2GIndex(B2GIndex *index);
 
 // The choice through the index; the same as the walk over the block the

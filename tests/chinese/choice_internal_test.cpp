@@ -70,6 +70,10 @@ class CandidateIndex : public ::testing::Test {
 TEST_F(CandidateIndex, SameChoiceAsTheWalkForEveryEntryAndRuleNeighbour) {
   B2GIndex *index = Conv_BuildB2GIndex(block_.data());
   ASSERT_NE(index, nullptr);
+  // The index without the pair table chooses alike.
+  B2GIndex *rules_only = Conv_BuildB2GRuleIndex(block_.data());
+  ASSERT_NE(rules_only, nullptr);
+  EXPECT_EQ(rules_only->pairs, nullptr);
   const std::vector<unsigned> neighbours = RuleNeighbours(block_);
   std::minstd_rand random(4);
   long compared = 0, decided_by_rules = 0;
@@ -86,12 +90,15 @@ TEST_F(CandidateIndex, SameChoiceAsTheWalkForEveryEntryAndRuleNeighbour) {
             << "entry " << entry << " prev " << std::hex << prev << " next " << next;
         std::uint16_t walked_swapped = Conv_ChooseCandidateScan(block_.data(), entry, next, prev);
         ASSERT_EQ(Conv_ChooseCandidateIndexed(index, entry, next, prev), walked_swapped);
+        ASSERT_EQ(Conv_ChooseCandidateIndexed(rules_only, entry, prev, next), walked);
+        ASSERT_EQ(Conv_ChooseCandidateIndexed(rules_only, entry, next, prev), walked_swapped);
         ++compared;
         decided_by_rules += walked != fallback;
       }
     }
   }
   Conv_FreeB2GIndex(index);
+  Conv_FreeB2GIndex(rules_only);
   // The comparison met the rules, not just the defaults.
   EXPECT_GT(decided_by_rules, 1000) << "of " << compared;
 }

@@ -3,7 +3,10 @@
 hyperfine, on real text: every coding to UTF-8 and back, on files of
 --size bytes made from the Debian text packages (bench/make_text.py's
 sources: man pages and fortunes, never the system's installed message
-catalogs). Prints a Markdown table of mean times and ratios:
+catalogs). Prints a Markdown table of times and ratios (the median of the
+runs by default: on a shared machine the mean takes in every run another
+program held up; --stat mean for the mean; --stat cpu for user + system
+time, which waiting does not count):
 
   peer/qzdbcs  the faster of iconv and uconv over qzdbcs (target: 3 or more);
                "fails": the peer stops on the file (a character it lacks),
@@ -13,7 +16,10 @@ catalogs). Prints a Markdown table of mean times and ratios:
 Like with like: every command reads the same file and writes the same file
 of the work folder (qzdbcs, iconv and uconv through standard output
 redirected onto it, cp as its destination), the input in the page cache
-(warm-up runs first), all under the same shell that hyperfine subtracts.
+(warm-up runs first), all under the same shell that hyperfine subtracts;
+the text holds only characters that iconv and the conversion API map alike
+both ways, and qzdbcs's output is checked to be the file iconv made, so
+that both do the same job with nothing substituted.
 Run it pinned (taskset -c 13-14 bench/bench_command.py ...). With
 --memory it also converts a 4 GiB stream (GBK to UTF-8) and reports the
 largest resident size (GNU time), which must stay under 64 MiB.
@@ -50,6 +56,35 @@ CODINGS = {
 }
 
 
+def agreed(utf8, codec, iconv_name):
+    """utf8 without the characters that iconv and the coding's own mapping
+    (Python's codec, which the conversion API follows) write differently,
+    that only one of them writes, or that one of them reads back as another
+    (iconv's Shift_JIS reads 5C and 7E as the yen sign and the overline,
+    Python's as the backslash and the tilde): every command then does the
+    same job both ways, with nothing substituted."""
+    text = utf8.decode("utf-8")
+    chars = sorted(set(text) - {"\n"})
+    run = subprocess.run(["iconv", "-c", "-f", "UTF-8", "-t", iconv_name],
+                         input="\n".join(chars).encode("utf-8"), stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL)
+    theirs = run.stdout.split(b"\n")
+    back = subprocess.run(["iconv", "-c", "-f", iconv_name, "-t", "UTF-8"], input=run.stdout,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split(b"\n")
+    if len(theirs) != len(chars) or len(back) != len(chars):
+        sys.exit(f"bench_command: iconv with {iconv_name} changed the line count of the characters")
+    drop = set()
+    for ch, their, their_back in zip(chars, theirs, back):
+        try:
+            ours = ch.encode(codec)
+            ours_back = ours.decode(codec)
+        except UnicodeError:
+            ours = ours_back = None
+        if ours != their or ours_back != ch or their_back.decode("utf-8", "replace") != ch:
+            drop.add(ch)
+    return "".join(ch for ch in text if ch not in drop).encode("utf-8")
+
+
 def texts(size, work):
     """Writes <coding>.txt and <coding>.utf8 (the same text in UTF-8)."""
     sources = {
@@ -65,7 +100,9 @@ def texts(size, work):
     for coding, (lang, codec, iconv_name, _) in CODINGS.items():
         # Only what the coding has (as iconv -c leaves it; HZ from the GB 2312
         # text), so that both directions convert cleanly.
-        if iconv_name:
+        if iconv_name and codec != "iso2022_jp":
+            coded = make_text.iconv(agreed(sources[lang], codec, iconv_name), iconv_name)
+        elif iconv_name:
             coded = make_text.iconv(sources[lang], iconv_name)
         else:
             coded = make_text.iconv(sources[lang], "GB2312").decode("gb2312").encode(codec)
@@ -85,6 +122,9 @@ def texts(size, work):
     return files
 
 
+STAT = "median"
+
+
 def hyperfine(commands, runs, work):
     """Mean times in ms of the commands that succeed on the file; a peer that
     stops on it (a character it lacks) is left out of the table."""
@@ -96,7 +136,11 @@ def hyperfine(commands, runs, work):
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(out) as f:
         results = json.load(f)["results"]
-    return {name: r["mean"] * 1000 for (name, _), r in zip(commands, results)}
+    def value(r):
+        if STAT == "cpu":
+            return r["user"] + r["system"]
+        return r[STAT]
+    return {name: value(r) * 1000 for (name, _), r in zip(commands, results)}
 
 
 def cpu_model():
@@ -127,7 +171,12 @@ def main():
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--codings", default=",".join(CODINGS))
     parser.add_argument("--memory", action="store_true", help="also the 4 GiB memory check")
+    parser.add_argument("--stat", choices=("median", "mean", "cpu"), default="median")
+    parser.add_argument("--baseline", help="another qzdbcs (an earlier build) timed in the same run: "
+                        "two more columns, its time and its time over qzdbcs's")
     args = parser.parse_args()
+    global STAT
+    STAT = args.stat
     tool = os.path.abspath(args.tool)
     if not os.access(tool, os.X_OK):
         sys.exit(f"bench_command: no tool at {tool} (cmake --preset bench && cmake --build --preset bench)")
@@ -142,28 +191,44 @@ def main():
         cpus = sorted(os.sched_getaffinity(0))
         print(f"{os.cpu_count()} CPUs ({cpu_model()}), run on CPUs {','.join(map(str, cpus))}, "
               f"load average {os.getloadavg()[0]:.1f} at the start; files of {args.size / 1e6:.1f} MB; "
-              f"mean of {args.runs} runs, ms\n")
-        print("| coding | direction | qzdbcs | iconv | uconv | cp | peer/qzdbcs | qzdbcs/cp |")
-        print("|---|---|---:|---:|---:|---:|---:|---:|")
+              f"{'user + system time' if STAT == 'cpu' else STAT} of {args.runs} runs, ms\n")
+        baseline = os.path.abspath(args.baseline) if args.baseline else None
+        extra = " baseline | baseline/qzdbcs |" if baseline else ""
+        print("| coding | direction | qzdbcs | iconv | uconv | cp | peer/qzdbcs | qzdbcs/cp |" + extra)
+        print("|---|---|---:|---:|---:|---:|---:|---:|" + ("---:|---:|" if baseline else ""))
         for coding in args.codings.split(","):
             _, _, iconv_name, uconv_name = CODINGS[coding]
             base = files[coding]
             for direction, src, src_name, dst_name, peer_from, peer_to, uc_from, uc_to in (
                     ("to UTF-8", base + ".txt", coding, "UTF-8", iconv_name, "UTF-8", uconv_name, "UTF-8"),
                     ("from UTF-8", base + ".utf8", "UTF-8", coding, "UTF-8", iconv_name, "UTF-8", uconv_name)):
+                # The same job: qzdbcs writes what iconv made the other file
+                # from, substituting nothing.
+                expected = base + (".utf8" if direction == "to UTF-8" else ".txt")
+                check = subprocess.run([tool, "convert", "--strict", "-f", src_name, "-t", dst_name, src],
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                with open(expected, "rb") as f:
+                    if check.returncode != 0 or check.stdout != f.read():
+                        sys.exit(f"bench_command: qzdbcs {coding} {direction} does not give the text "
+                                 "the other commands convert")
                 commands = [("qzdbcs", f"{q(tool)} convert -f {src_name} -t {dst_name} {q(src)} > {out}")]
                 if iconv_name:
                     commands.append(("iconv", f"iconv -f {peer_from} -t {peer_to} {q(src)} > {out}"))
                 if uconv_name:
                     commands.append(("uconv", f"uconv -f {uc_from} -t {uc_to} {q(src)} > {out}"))
                 commands.append(("cp", f"cp {q(src)} {out}"))
+                if baseline:
+                    commands.append(("baseline", f"{q(baseline)} convert -f {src_name} -t {dst_name} "
+                                                 f"{q(src)} > {out}"))
                 t = hyperfine(commands, args.runs, work)
                 peers = [t[p] for p in ("iconv", "uconv") if p in t]
                 names = [n for n, _ in commands]
                 cell = lambda name: f"{t[name]:.1f}" if name in t else "fails" if name in names else "-"  # noqa: E731
                 ratio = f"{min(peers) / t['qzdbcs']:.1f}" if peers else "-"
                 print(f"| {coding} | {direction} | {t['qzdbcs']:.1f} | {cell('iconv')} | {cell('uconv')} | "
-                      f"{t['cp']:.1f} | {ratio} | {t['qzdbcs'] / t['cp']:.1f} |", flush=True)
+                      f"{t['cp']:.1f} | {ratio} | {t['qzdbcs'] / t['cp']:.1f} |" +
+                      (f" {t['baseline']:.1f} | {t['baseline'] / t['qzdbcs']:.1f} |" if baseline else ""),
+                      flush=True)
         if args.memory:
             mib = measure_memory(tool, work, files["GBK"] + ".txt")
             print(f"\n4 GiB of GBK to UTF-8 through a pipe: largest resident size {mib:.1f} MiB")

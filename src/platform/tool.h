@@ -73,8 +73,9 @@ class MappedInput {
   MappedInput &operator=(const MappedInput &) = delete;
 
   // Takes file (from its current position; the stream is not read
-  // afterwards). False when it is no regular file or the system cannot
-  // map it: then it is to be read as a stream.
+  // afterwards). False when it is no regular file, nothing is left of it
+  // by its size (an empty file, or one that does not tell its size) or
+  // the system cannot map it: then it is to be read as a stream.
   bool Open(std::FILE *file, const std::string &name);
   // Maps the next window of at most window bytes (the previous one is
   // unmapped): data and size, size 0 at the end. False with a message

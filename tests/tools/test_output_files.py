@@ -266,5 +266,25 @@ class OutputFiles(ToolCase):
         self.assertIn("in.gb: the file was cut short while it was read", err)
 
 
+    @POSIX_ONLY
+    def test_inputs_that_cannot_be_mapped_are_read(self):
+        # A file that does not tell its size (procfs says 0), an empty file
+        # and a FIFO are read as streams, whole.
+        if os.path.exists("/proc/version"):
+            with open("/proc/version", "rb") as f:
+                want = f.read()
+            status, out, err = run("convert", "-f", "ascii", "-t", "utf-8", "/proc/version")
+            self.assertEqual((status, out), (0, want), err)
+        empty = self.write("empty", b"")
+        self.assertEqual(convert(empty)[:2], (0, b""))
+        fifo = os.path.join(self.tmp, "in.fifo")
+        os.mkfifo(fifo)
+        writer = threading.Thread(target=lambda: open(fifo, "wb").write(GB * 1000))
+        writer.start()
+        status, out, err = convert(fifo)
+        writer.join()
+        self.assertEqual((status, out), (0, UTF8 * 1000), err)
+
+
 if __name__ == "__main__":
     tooltest.main()

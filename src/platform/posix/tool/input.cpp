@@ -64,7 +64,13 @@ bool MappedInput::Open(std::FILE *file, const std::string &name) {
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const off_t at = ftello(file);
-  if (at < 0 || at > st.st_size) return false;
+  if (at < 0 || at >= st.st_size) return false;
+  // Files that do not tell their size (procfs gives 0) or cannot be
+  // mapped (most of sysfs, some FUSE file systems) are read instead.
+  static const long page = sysconf(_SC_PAGESIZE);
+  void *probe = mmap(nullptr, static_cast<std::size_t>(page), PROT_READ, MAP_PRIVATE, fd, 0);
+  if (probe == MAP_FAILED) return false;
+  munmap(probe, static_cast<std::size_t>(page));
   s.name = name;
   s.fd = fd;
   s.position = static_cast<unsigned long long>(at);

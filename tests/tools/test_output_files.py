@@ -5,6 +5,7 @@ inputs is refused with the reason; a failure or a signal leaves the old
 file as it was and no temporary behind."""
 import functools
 import os
+import shlex
 import shutil
 import signal
 import stat
@@ -284,6 +285,17 @@ class OutputFiles(ToolCase):
         status, out, err = convert(fifo)
         writer.join()
         self.assertEqual((status, out), (0, UTF8 * 1000), err)
+
+    @POSIX_ONLY
+    def test_standard_input_file_read_to_its_end(self):
+        # Standard input redirected from a file is converted where it lies,
+        # from where its offset stood, and left at its end for whoever
+        # reads the descriptor next.
+        src = self.write("in.gb", b"skip\n" + GB * 1000)
+        script = "{ head -c 5 >/dev/null; \"$@\"; cat; } < " + shlex.quote(src)
+        p = subprocess.run(["sh", "-c", script, "sh"] + command("convert", "--from", "gb", "--to", "utf-8"),
+                           capture_output=True, timeout=60)
+        self.assertEqual((p.returncode, p.stdout), (0, UTF8 * 1000), p.stderr)
 
 
 if __name__ == "__main__":

@@ -101,6 +101,9 @@ bool MappedInput::Next(std::size_t window, const unsigned char **data, std::size
   s.map = map;
   s.map_size = skip + length;
   s.position += length;
+  // The file's offset follows, as if the window had been read: a process
+  // that shares the descriptor (standard input) goes on after it.
+  lseek(s.fd, static_cast<off_t>(s.position), SEEK_SET);
   *data = static_cast<const unsigned char *>(map) + skip;
   *size = length;
   return true;

@@ -21,8 +21,9 @@ the text holds only characters that iconv and the conversion API map alike
 both ways, and qzdbcs's output is checked to be the file iconv made, so
 that both do the same job with nothing substituted.
 Run it pinned (taskset -c 13-14 bench/bench_command.py ...). With
---memory it also converts a 4 GiB stream (GBK to UTF-8) and reports the
-largest resident size (GNU time), which must stay under 64 MiB.
+--memory it also converts 4 GiB of GBK to UTF-8, through a pipe and from a
+regular file, and reports the largest resident size (GNU time), which must
+stay under 64 MiB.
 
   bench/bench_command.py [--tool build/bench/bin/qzdbcs] [--size 8000000]
 """
@@ -154,12 +155,21 @@ def cpu_model():
     return "unknown CPU"
 
 
-def measure_memory(tool, work, source):
-    """Largest resident size of converting a 4 GiB stream, in MiB."""
+def measure_memory(tool, work, source, regular_file=False):
+    """Largest resident size of converting 4 GiB, in MiB: a stream through
+    a pipe, or a regular file (mapped a window at a time, whose pages count
+    while mapped)."""
     q = shlex.quote
-    script = (f"while cat {q(source)}; do :; done 2>/dev/null | head -c 4294967296 | "
-              f"/usr/bin/time -f 'maxrss %M' {q(tool)} convert --show 0 -f GBK -t UTF-8 > /dev/null")
+    stream = f"while cat {q(source)}; do :; done 2>/dev/null | head -c 4294967296"
+    if regular_file:
+        big = os.path.join(work, "big.txt")
+        subprocess.run(["bash", "-c", f"{stream} > {q(big)}"], check=True)
+        script = f"/usr/bin/time -f 'maxrss %M' {q(tool)} convert --show 0 -f GBK -t UTF-8 {q(big)} > /dev/null"
+    else:
+        script = f"{stream} | /usr/bin/time -f 'maxrss %M' {q(tool)} convert --show 0 -f GBK -t UTF-8 > /dev/null"
     p = subprocess.run(["bash", "-c", script], capture_output=True, text=True)
+    if regular_file:
+        os.unlink(big)
     kib = int(p.stderr.split("maxrss ")[-1].split()[0])
     return kib / 1024
 
@@ -232,6 +242,8 @@ def main():
         if args.memory:
             mib = measure_memory(tool, work, files["GBK"] + ".txt")
             print(f"\n4 GiB of GBK to UTF-8 through a pipe: largest resident size {mib:.1f} MiB")
+            mib = measure_memory(tool, work, files["GBK"] + ".txt", regular_file=True)
+            print(f"4 GiB of GBK to UTF-8 from a regular file: largest resident size {mib:.1f} MiB")
         print(f"\nload average {os.getloadavg()[0]:.1f} at the end")
 
 

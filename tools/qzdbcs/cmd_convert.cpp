@@ -225,8 +225,9 @@ bool LibraryWidensKana() {
 constexpr std::size_t kReadSize = 256 * 1024;
 // A regular file is converted where it lies, mapped a window at a time
 // (read-size seams under QZDBCS_READ_SIZE), and fed in slices so that
-// --progress moves.
-constexpr std::size_t kWindowSize = std::size_t{64} << 20;
+// --progress moves. The window bounds what the file adds to the resident
+// size (its pages count there while mapped).
+constexpr std::size_t kWindowSize = std::size_t{16} << 20;
 constexpr std::size_t kSliceSize = std::size_t{4} << 20;
 // The least output room a call of the converter is given.
 constexpr std::size_t kLeastRoom = 1024;

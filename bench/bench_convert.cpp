@@ -58,6 +58,8 @@ const Coding kCodings[] = {
     {"EUC-JP", "eucjp.txt", "EUC-JP", "EUC-JP", "euc-jp"},
     {"EUC-KR", "ks.txt", "EUC-KR", "EUC-KR", nullptr},
     {"CP949", "ks.txt", "CP949", "windows-949", "euc-kr"},
+    {"ISO-2022-JP", "iso2022jp.txt", "ISO-2022-JP", "ISO-2022-JP", "iso-2022-jp"},
+    {"HZ", "hz.txt", "HZ", "HZ", nullptr},  // glibc's iconv has no HZ
 };
 
 // The first `size` bytes of the coding's text, cut after a line end.

@@ -13,17 +13,23 @@
 // any ASCII byte, so a line end never falls inside a run; "~" is written
 // "~~". Lines are not folded (the folding encoder is the tool's).
 //
+// Straight paths to UTF-8 and UTF-16LE take ASCII and whole closed runs
+// (below).
+//
 // State: word[0] is 1 in GB mode, 0 in ASCII mode.
+#include <cstring>
+
 #include "convert/codec.h"
 #include "convert/codecs.h"
 #include "convert/tables.h"
+#include "core/seven_bit_runs.h"
 
 namespace qz::convert {
 namespace {
 
 constexpr std::uint32_t kAscii = 0, kGb = 1;
 
-bool InGbRange(unsigned b) { return b >= 0x21 && b <= 0x7E; }
+bool InGbRange(unsigned b) { return b - 0x21 <= 0x7E - 0x21; }
 
 DecodeResult Decode(CodecState &state, const CodingData &data, const std::uint8_t *in,
                     std::size_t size, char32_t *out, std::size_t room) {
@@ -84,6 +90,109 @@ DecodeResult Decode(CodecState &state, const CodingData &data, const std::uint8_
   return {Decoded::kDone, i, w, 0};
 }
 
+// ---- The straight paths to UTF-8 and UTF-16LE -------------------------------
+
+// They start and end in ASCII mode: ASCII up to the next "~" (32 or 16
+// bytes a step where the CPU has AVX2 or SSE2, core/seven_bit_runs.h),
+// "~~", "~" LF, and whole runs "~{ ... ~}" of GB 2312 characters, each from
+// the pair tables with one load. Anything else (a run the input cuts off or
+// that holds a line end or a bad pair, "~" CR LF, a byte from 0x80) is
+// left to Decode, which reports it.
+using AsciiStops = RunStops<'~', '~', true>;
+
+template <class Runs, bool kUtf16>
+FastResult Straight(const CodingData &data, const std::uint8_t *in, std::size_t size, std::uint8_t *out,
+                    std::size_t room) {
+  constexpr std::size_t kUnit = kUtf16 ? 2 : 1;
+  // Kept in locals: the compiler cannot tell that the output does not
+  // overwrite them.
+  const std::uint16_t *const pair16 = data.pair_utf16;
+  const std::uint32_t *const pair8 = data.pair_utf8;
+  std::size_t i = 0, w = 0;
+  for (;;) {
+    const std::size_t fit = (room - w) / kUnit;
+    const std::size_t n = size - i < fit ? size - i : fit;
+    const std::size_t k = kUtf16 ? Runs::template PlainWide<AsciiStops>(in + i, out + w, n)
+                                 : Runs::template Plain<AsciiStops>(in + i, out + w, n);
+    i += k;
+    w += k * kUnit;
+    if (size - i < 2 || in[i] != '~') break;
+    const unsigned d = in[i + 1];
+    if (d == '~') {
+      if (room - w < kUnit) break;
+      out[w] = '~';
+      if (kUtf16) out[w + 1] = 0;
+      w += kUnit;
+      i += 2;
+      continue;
+    }
+    if (d == '\n') {
+      i += 2;
+      continue;
+    }
+    if (d != '{') break;
+    // A run, taken only when it is closed.
+    std::size_t j = i + 2, v = w;
+    bool closed = false;
+    while (size - j >= 2) {
+      const unsigned a = in[j], b = in[j + 1];
+      if (a == '~') {
+        closed = b == '}';
+        break;
+      }
+      if (!(InGbRange(a) & InGbRange(b))) break;
+      const std::size_t pair = (a | 0x80) | (b | 0x80) << 8;
+      if constexpr (kUtf16) {
+        const std::uint16_t u = pair16[pair];
+        if ((u == 0) | (room - v < 2)) break;
+        Store16LE(out + v, u);
+        v += 2;
+      } else {
+        const std::uint32_t e = pair8[pair];
+        if ((e == 0) | (room - v < 4)) break;
+        const std::uint32_t bytes = e & 0xFFFFFF;
+        std::memcpy(out + v, &bytes, 4);
+        v += e >> 24;
+      }
+      j += 2;
+    }
+    if (!closed) break;
+    i = j + 2;
+    w = v;
+  }
+  return {i, w};
+}
+
+#ifdef QZ_X86
+template <bool kUtf16>
+QZ_TARGET_SSE2 __attribute__((flatten)) FastResult StraightSse2(const CodingData &data, const std::uint8_t *in,
+                                                                std::size_t size, std::uint8_t *out,
+                                                                std::size_t room) {
+  return Straight<Sse2Runs, kUtf16>(data, in, size, out, room);
+}
+template <bool kUtf16>
+QZ_TARGET_AVX2 __attribute__((flatten)) FastResult StraightAvx2(const CodingData &data, const std::uint8_t *in,
+                                                                std::size_t size, std::uint8_t *out,
+                                                                std::size_t room) {
+  return Straight<Avx2Runs, kUtf16>(data, in, size, out, room);
+}
+#endif
+
+template <bool kUtf16>
+FastResult StraightPath(const CodingData &data, const std::uint8_t *in, std::size_t size, std::uint8_t *out,
+                        std::size_t room) {
+#ifdef QZ_X86
+  switch (FastestRunLoop()) {
+    case RunLoop::kAvx2: return StraightAvx2<kUtf16>(data, in, size, out, room);
+    case RunLoop::kSse2: return StraightSse2<kUtf16>(data, in, size, out, room);
+    case RunLoop::kBytes: break;
+  }
+#endif
+  return Straight<ByteRuns, kUtf16>(data, in, size, out, room);
+}
+
+constexpr FastPaths kStraightPaths = {StraightPath<false>, StraightPath<true>, nullptr, nullptr};
+
 EncodeResult Encode(CodecState &state, const CodingData &data, const char32_t *in,
                     std::size_t count, std::uint8_t *out, std::size_t room) {
   std::uint32_t &mode = state.word[0];
@@ -129,6 +238,6 @@ EncodeResult Finish(CodecState &state, const CodingData &, std::uint8_t *out, st
 }  // namespace
 
 // "~{" and a pair, or "~}" and "~~": 4 bytes at most for one code point.
-const Codec kHZCodec = {Decode, Encode, nullptr, nullptr, Finish, "QZCVGB.TAB", 4, 2, '?'};
+const Codec kHZCodec = {Decode, Encode, nullptr, nullptr, Finish, "QZCVGB.TAB", 4, 2, '?', &kStraightPaths};
 
 }  // namespace qz::convert

@@ -16,10 +16,16 @@
 // U+203E; every run ends with ESC ( B, and the text ends in ASCII. Half-
 // width katakana and JIS X 0212 have no form in it.
 //
+// Straight paths to UTF-8 and UTF-16LE take ASCII and whole runs that go
+// back to ASCII (below).
+//
 // State: word[0] is the set in use (kAscii, kRoman, kKana, kJis0208).
+#include <cstring>
+
 #include "convert/codec.h"
 #include "convert/codecs.h"
 #include "convert/tables.h"
+#include "core/seven_bit_runs.h"
 
 namespace qz::convert {
 namespace {
@@ -27,11 +33,11 @@ namespace {
 constexpr std::uint32_t kAscii = 0, kRoman = 1, kKana = 2, kJis0208 = 3;
 constexpr std::uint8_t kEsc = 0x1B;
 
-bool In94(unsigned b) { return b >= 0x21 && b <= 0x7E; }
+bool In94(unsigned b) { return b - 0x21 <= 0x7E - 0x21; }
 
 // Rows of JIS X 0208 (rows 9..15 and 85..94 are unassigned; the EUC-JP
 // table's vendor rows are not JIS X 0208).
-bool Jis0208Row(unsigned lead7) { return (lead7 >= 0x21 && lead7 <= 0x28) || (lead7 >= 0x30 && lead7 <= 0x74); }
+bool Jis0208Row(unsigned lead7) { return (lead7 - 0x21 <= 0x28 - 0x21) | (lead7 - 0x30 <= 0x74 - 0x30); }
 
 // The set an escape sequence at in[0] designates and its length; length 0
 // when in[0 .. size) is a prefix of one, -1 when it is none.
@@ -104,6 +110,126 @@ DecodeResult Decode(CodecState &state, const CodingData &data, const std::uint8_
   return {Decoded::kDone, i, w, 0};
 }
 
+// ---- The straight paths to UTF-8 and UTF-16LE -------------------------------
+
+// They start and end in ASCII: ASCII up to the next ESC (32 or 16 bytes a
+// step where the CPU has AVX2 or SSE2, core/seven_bit_runs.h), ESC ( B, and
+// whole JIS X 0208 runs (ESC $ B, ESC $ @, ESC $ ( B or ESC $ ( @, then
+// pairs, then ESC ( B), each character from the pair tables with one load.
+// Anything else (a run the input cuts off, holds a line end or a bad pair,
+// or ends in JIS-Roman or katakana; those sets; a byte from 0x80) is left
+// to Decode.
+using AsciiStops = RunStops<kEsc, kEsc, true>;
+
+// The set of the escape sequence at in[0], with its length; 0 when there is
+// none there (or the input cuts it off). ESC ( B and ESC $ B first.
+int SetAt(const std::uint8_t *in, std::size_t size, std::uint32_t &set) {
+  if (size >= 3 && in[1] == '(' && in[2] == 'B') {
+    set = kAscii;
+    return 3;
+  }
+  if (size >= 3 && in[1] == '$' && in[2] == 'B') {
+    set = kJis0208;
+    return 3;
+  }
+  const int length = Escape(in, size, set);
+  return length > 0 ? length : 0;
+}
+
+template <class Runs, bool kUtf16>
+FastResult Straight(const CodingData &data, const std::uint8_t *in, std::size_t size, std::uint8_t *out,
+                    std::size_t room) {
+  constexpr std::size_t kUnit = kUtf16 ? 2 : 1;
+  // Kept in locals: the compiler cannot tell that the output does not
+  // overwrite them.
+  const std::uint16_t *const pair16 = data.pair_utf16;
+  const std::uint32_t *const pair8 = data.pair_utf8;
+  std::size_t i = 0, w = 0;
+  for (;;) {
+    const std::size_t fit = (room - w) / kUnit;
+    const std::size_t n = size - i < fit ? size - i : fit;
+    const std::size_t k = kUtf16 ? Runs::template PlainWide<AsciiStops>(in + i, out + w, n)
+                                 : Runs::template Plain<AsciiStops>(in + i, out + w, n);
+    i += k;
+    w += k * kUnit;
+    if (i == size || in[i] != kEsc) break;
+    std::uint32_t set = kAscii;
+    const int length = SetAt(in + i, size - i, set);
+    if (length == 0) break;
+    if (set == kAscii) {
+      i += static_cast<std::size_t>(length);
+      continue;
+    }
+    if (set != kJis0208) break;
+    // A run, taken only when it goes back to ASCII.
+    std::size_t j = i + static_cast<std::size_t>(length), v = w;
+    bool closed = false;
+    while (size - j >= 2) {
+      const unsigned a = in[j], b = in[j + 1];
+      if (a == kEsc) {
+        std::uint32_t next = set;
+        const int more = SetAt(in + j, size - j, next);
+        if (more == 0 || (next != kAscii && next != kJis0208)) break;
+        j += static_cast<std::size_t>(more);
+        if (next == kAscii) {
+          closed = true;
+          break;
+        }
+        continue;
+      }
+      if (!(Jis0208Row(a) & In94(b))) break;
+      const std::size_t pair = (a | 0x80) | (b | 0x80) << 8;
+      if constexpr (kUtf16) {
+        const std::uint16_t u = pair16[pair];
+        if ((u == 0) | (room - v < 2)) break;
+        Store16LE(out + v, u);
+        v += 2;
+      } else {
+        const std::uint32_t e = pair8[pair];
+        if ((e == 0) | (room - v < 4)) break;
+        const std::uint32_t bytes = e & 0xFFFFFF;
+        std::memcpy(out + v, &bytes, 4);
+        v += e >> 24;
+      }
+      j += 2;
+    }
+    if (!closed) break;
+    i = j;
+    w = v;
+  }
+  return {i, w};
+}
+
+#ifdef QZ_X86
+template <bool kUtf16>
+QZ_TARGET_SSE2 __attribute__((flatten)) FastResult StraightSse2(const CodingData &data, const std::uint8_t *in,
+                                                                std::size_t size, std::uint8_t *out,
+                                                                std::size_t room) {
+  return Straight<Sse2Runs, kUtf16>(data, in, size, out, room);
+}
+template <bool kUtf16>
+QZ_TARGET_AVX2 __attribute__((flatten)) FastResult StraightAvx2(const CodingData &data, const std::uint8_t *in,
+                                                                std::size_t size, std::uint8_t *out,
+                                                                std::size_t room) {
+  return Straight<Avx2Runs, kUtf16>(data, in, size, out, room);
+}
+#endif
+
+template <bool kUtf16>
+FastResult StraightPath(const CodingData &data, const std::uint8_t *in, std::size_t size, std::uint8_t *out,
+                        std::size_t room) {
+#ifdef QZ_X86
+  switch (FastestRunLoop()) {
+    case RunLoop::kAvx2: return StraightAvx2<kUtf16>(data, in, size, out, room);
+    case RunLoop::kSse2: return StraightSse2<kUtf16>(data, in, size, out, room);
+    case RunLoop::kBytes: break;
+  }
+#endif
+  return Straight<ByteRuns, kUtf16>(data, in, size, out, room);
+}
+
+constexpr FastPaths kStraightPaths = {StraightPath<false>, StraightPath<true>, nullptr, nullptr};
+
 // The 7-bit JIS X 0208 pair of a code point, or 0 when it has none.
 unsigned Jis0208Pair(const CodingData &data, char32_t cp) {
   const unsigned value = EucPairOf(data, cp);
@@ -162,6 +288,6 @@ EncodeResult Finish(CodecState &state, const CodingData &, std::uint8_t *out, st
 }  // namespace
 
 // An escape and a pair: 5 bytes at most for one code point.
-const Codec kISO2022JPCodec = {Decode, Encode, nullptr, nullptr, Finish, "QZCVEUCJ.TAB", 5, 3, '?'};
+const Codec kISO2022JPCodec = {Decode, Encode, nullptr, nullptr, Finish, "QZCVEUCJ.TAB", 5, 3, '?', &kStraightPaths};
 
 }  // namespace qz::convert

@@ -1,8 +1,8 @@
-// The two steps the 7-bit decoders (HZ, ISO-2022) spend their time in:
-// plain bytes copied up to the next byte that may begin a shift, and a
-// double-byte run written in EUC form (bit 7 set on both bytes of each
-// pair) up to the first pair that holds such a byte. The decoders keep
-// their shift states only where these steps stop.
+// The steps the 7-bit decoders (HZ, ISO-2022) spend their time in: plain
+// bytes copied (or widened to UTF-16LE units) up to the next byte that may
+// begin a shift, and a double-byte run written in EUC form (bit 7 set on
+// both bytes of each pair) up to the first pair that holds such a byte.
+// The decoders keep their shift states only where these steps stop.
 //
 // Each step comes as a byte loop and, on x86, as 16-byte (SSE2) and 32-byte
 // (AVX2) vector loops, built for those instruction sets whatever the
@@ -77,6 +77,17 @@ struct ByteRuns {
     }
     return i;
   }
+  // Plain, each byte written as a UTF-16LE unit (d holds 2n bytes).
+  template <class Stops>
+  static std::size_t PlainWide(const unsigned char *s, unsigned char *d, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && !Stops::Is(s[i])) {
+      d[2 * i] = s[i];
+      d[2 * i + 1] = 0;
+      ++i;
+    }
+    return i;
+  }
   // Writes the pairs of s[0 .. n) with bit 7 set up to the first pair with
   // a stop byte as its first byte (kLeadsOnly) or as either; returns the
   // bytes written (whole pairs).
@@ -130,6 +141,27 @@ struct Sse2Runs {
     }
     return i + ByteRuns::Plain<Stops>(s + i, d + i, n - i);
   }
+  template <class Stops>
+  QZ_SSE2_HELPER static std::size_t PlainWide(const unsigned char *s, unsigned char *d, std::size_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 0;
+    while (n - i >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+      const unsigned stops = Stops::Mask(v);
+      const __m128i low = _mm_unpacklo_epi8(v, zero), high = _mm_unpackhi_epi8(v, zero);
+      if (stops == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i + 16), high);
+        i += 16;
+        continue;
+      }
+      const auto k = static_cast<unsigned>(std::countr_zero(stops));
+      StoreFirst(d + 2 * i, low, k >= 8 ? 16 : 2 * k);
+      if (k > 8) StoreFirst(d + 2 * i + 16, high, 2 * k - 16);
+      return i + k;
+    }
+    return i + ByteRuns::PlainWide<Stops>(s + i, d + 2 * i, n - i);
+  }
   template <class Stops, bool kLeadsOnly>
   QZ_SSE2_HELPER static std::size_t Pairs(const unsigned char *s, unsigned char *d, std::size_t n) {
     const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
@@ -173,6 +205,25 @@ struct Avx2Runs {
       return i + k;
     }
     return i + Sse2Runs::Plain<Stops>(s + i, d + i, n - i);
+  }
+  // Sixteen bytes a step, widened into one 32-byte store.
+  template <class Stops>
+  QZ_AVX2_HELPER static std::size_t PlainWide(const unsigned char *s, unsigned char *d, std::size_t n) {
+    std::size_t i = 0;
+    while (n - i >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+      const unsigned stops = Stops::Mask(v);
+      const __m256i wide = _mm256_cvtepu8_epi16(v);
+      if (stops == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + 2 * i), wide);
+        i += 16;
+        continue;
+      }
+      const auto k = static_cast<unsigned>(std::countr_zero(stops));
+      StoreFirst(d + 2 * i, wide, 2 * k);
+      return i + k;
+    }
+    return i + ByteRuns::PlainWide<Stops>(s + i, d + 2 * i, n - i);
   }
   template <class Stops, bool kLeadsOnly>
   QZ_AVX2_HELPER static std::size_t Pairs(const unsigned char *s, unsigned char *d, std::size_t n) {

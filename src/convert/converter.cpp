@@ -490,7 +490,7 @@ qz_converter *QZCONV_CALL qz_open_index(int from, int to, const qz_options *opti
     if (from_data == nullptr) return nullptr;
   }
   if (target->codec->table_file != nullptr) {
-    to_data = LoadTables(target->codec->table_file, options->table_dir, error);
+    to_data = LoadTables(target->codec->table_file, options->table_dir, error, /*decoding=*/false);
     if (to_data == nullptr) return nullptr;
   }
 

@@ -26,6 +26,7 @@ struct Loaded {
   std::vector<unsigned char> bytes;  // the content; entries are used in place
   CodingData data;
   bool parsed = false;               // a conversion table, read into data
+  bool pairs_made = false;           // data's pair tables made (for decoders)
   std::vector<std::uint16_t> pair_utf16;
   std::vector<std::uint32_t> pair_utf8;
 };
@@ -225,7 +226,6 @@ Loaded *LoadFile(const char *name, const char *table_dir, qz_error *error) {
       return nullptr;
     }
     loaded->parsed = true;
-    MakePairTables(loaded.get());
   }
   Cache().push_back(std::move(loaded));
   return Cache().back().get();
@@ -233,12 +233,22 @@ Loaded *LoadFile(const char *name, const char *table_dir, qz_error *error) {
 
 }  // namespace
 
-const CodingData *LoadTables(const char *name, const char *table_dir, qz_error *error) {
+const CodingData *LoadTables(const char *name, const char *table_dir, qz_error *error,
+                             bool decoding) {
   Loaded *loaded = LoadFile(name, table_dir, error);
   if (loaded == nullptr) return nullptr;
   if (!loaded->parsed) {
     SetError(error, QZ_ERR_TABLE, std::string("not a conversion table: ") + loaded->path);
     return nullptr;
+  }
+  // Only decoders read the pair tables: a coding that is only written
+  // (UTF-8 to GBK) never makes them.
+  if (decoding) {
+    std::lock_guard<std::mutex> hold(CacheLock());
+    if (!loaded->pairs_made) {
+      MakePairTables(loaded);
+      loaded->pairs_made = true;
+    }
   }
   return &loaded->data;
 }

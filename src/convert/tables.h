@@ -76,7 +76,8 @@ struct CodingData {
   std::size_t range_count = 0;
   const char *stamp = nullptr;            // not zero-terminated
   std::size_t stamp_length = 0;
-  // Made from the grid when the table is loaded, for the straight paths:
+  // Made from the grid when a decoder first loads the table, for the
+  // straight paths (null while only encoders have loaded it):
   // each two-byte character of the BMP by its two bytes read as one
   // little-endian word (lead | trail << 8), as a UTF-16 unit and as its
   // UTF-8 bytes (first byte lowest) with their count in the top byte;
@@ -104,7 +105,10 @@ const CodingData &NoTables();
 // empty, else the data directory of the installed tree that holds this
 // library. On failure returns null and fills error (QZ_ERR_TABLE with the
 // path looked at, or QZ_ERR_MEMORY).
-const CodingData *LoadTables(const char *name, const char *table_dir, qz_error *error);
+// decoding: the table is read to decode too, so data's pair tables are
+// made (once per process); false leaves them null (an encoder's table).
+const CodingData *LoadTables(const char *name, const char *table_dir, qz_error *error,
+                             bool decoding = true);
 
 // The content of another table file of the same directory, found and
 // checked the same way (QZB2G.TAB), loaded once per process and path.

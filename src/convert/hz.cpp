@@ -140,7 +140,8 @@ FastResult Straight(const CodingData &data, const std::uint8_t *in, std::size_t 
         closed = b == '}';
         break;
       }
-      if (!(InGbRange(a) & InGbRange(b))) break;
+      const bool lead_ok = InGbRange(a), trail_ok = InGbRange(b);
+      if (!(lead_ok & trail_ok)) break;
       const std::size_t pair = (a | 0x80) | (b | 0x80) << 8;
       if constexpr (kUtf16) {
         const std::uint16_t u = pair16[pair];

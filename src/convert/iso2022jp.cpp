@@ -177,7 +177,8 @@ FastResult Straight(const CodingData &data, const std::uint8_t *in, std::size_t 
         }
         continue;
       }
-      if (!(Jis0208Row(a) & In94(b))) break;
+      const bool lead_ok = Jis0208Row(a), trail_ok = In94(b);
+      if (!(lead_ok & trail_ok)) break;
       const std::size_t pair = (a | 0x80) | (b | 0x80) << 8;
       if constexpr (kUtf16) {
         const std::uint16_t u = pair16[pair];

@@ -185,6 +185,14 @@ py::object MakeText(const Py_UCS2 *units, std::size_t count, const Widest &wides
   return py::reinterpret_steal<py::object>(text);
 }
 
+// Whole texts go through the converter in blocks: of 256 KB when
+// decoding, since each call of the converter has a cost of its own (the
+// stateful codings' straight paths stop short of a call's end) and the
+// units of such a block still fit in the cache for the scan; of 16 KB of
+// UTF-16LE when encoding.
+constexpr std::size_t kDecodeBlock = 256 * 1024;
+constexpr std::size_t kEncodeBlock = 16 * 1024;
+
 struct Decoded {
   int result;
   std::size_t taken;  // bytes of input
@@ -198,7 +206,7 @@ struct Decoded {
 // while they are still in the cache, all without the interpreter lock.
 Decoded DecodeUnits(qz_converter *converter, const unsigned char *in, std::size_t size, bool final,
                     Units &units) {
-  constexpr std::size_t kBlock = 16 * 1024;
+  constexpr std::size_t kBlock = kDecodeBlock;
   Decoded d{QZ_OK, 0, 0, {}, 0};
   std::optional<py::gil_scoped_release> unlocked;
   if (size >= kUnlockedFrom) unlocked.emplace();
@@ -206,7 +214,7 @@ Decoded DecodeUnits(qz_converter *converter, const unsigned char *in, std::size_
   // for every coding's real text; the loop makes more room when a block
   // could need it.
   const auto room_for = [converter](std::size_t block) { return qz_max_output(converter, block) / 2 + 1; };
-  units.Reserve(size + room_for(kBlock), 0);
+  units.Reserve(size + room_for(size < kBlock ? size : kBlock), 0);
   for (;;) {
     const std::size_t block = size - d.taken < kBlock ? size - d.taken : kBlock;
     const bool last = d.taken + block == size;
@@ -533,7 +541,7 @@ py::object Decode(py::handle data, py::handle coding_name, py::handle errors) {
 // way that reports it). The str's own storage is read as UTF-16LE units
 // (widened from one-byte storage, encoded from four-byte storage).
 py::object Encode(py::handle text_object, py::handle coding_name, py::handle errors) {
-  constexpr std::size_t kBlock = 16 * 1024;  // bytes of UTF-16LE
+  constexpr std::size_t kBlock = kEncodeBlock;
   const int coding = CachedCodingIndex(coding_name);
   const int policy = WholeTextPolicy(errors, Direction::kEncode);
   if (policy < 0 || !PyUnicode_Check(text_object.ptr())) return py::none();
@@ -657,6 +665,8 @@ PYBIND11_MODULE(_native, m) {
   m.attr("ISSUE_INVALID") = QZ_ISSUE_INVALID;
   m.attr("ISSUE_UNMAPPABLE") = QZ_ISSUE_UNMAPPABLE;
   m.attr("ISSUE_TRUNCATED") = QZ_ISSUE_TRUNCATED;
+  m.attr("DECODE_BLOCK") = kDecodeBlock;  // bytes
+  m.attr("ENCODE_BLOCK") = kEncodeBlock;  // bytes of UTF-16LE
   m.def("codings", &Codings, "Names of every coding, as `qzdbcs convert -l` spells them.");
   m.def("aliases", &Aliases, py::arg("name"), "Aliases of a coding.");
   m.def("canonical", [](const std::string &name) { return std::string(qz_coding_name(CodingIndex(name))); },

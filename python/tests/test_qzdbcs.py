@@ -104,9 +104,11 @@ KIND_CASES = [
 
 
 @pytest.mark.parametrize("name,codec,text", KIND_CASES)
-@pytest.mark.parametrize("repeat", [1, 5000])  # short, and past several blocks
-def test_whole_texts_decode_into_the_kind_python_makes(name, codec, text, repeat):
-    data = text.encode(codec) * repeat
+@pytest.mark.parametrize("blocks", [0, 3])  # short, and past several blocks
+def test_whole_texts_decode_into_the_kind_python_makes(name, codec, text, blocks):
+    data = text.encode(codec)
+    if blocks and data:
+        data *= blocks * qzdbcs._native.DECODE_BLOCK // len(data) + 1
     expected = data.decode(codec)
     for given in (data, bytearray(data), memoryview(data)):
         assert qzdbcs.decode(given, name) == expected
@@ -123,7 +125,7 @@ def test_characters_across_the_converters_blocks(name, codec):
     # escape) cut by a block's end is completed from the next block.
     text = "日本語の文章、中文。" * 3
     for shift in range(4):
-        padded = "x" * (16 * 1024 - shift) + text
+        padded = "x" * (qzdbcs._native.DECODE_BLOCK - shift) + text
         padded = "".join(c for c in padded if _encodes(c, codec)) * 3
         data = padded.encode(codec)
         assert qzdbcs.decode(data, name) == data.decode(codec), shift
@@ -136,14 +138,15 @@ def test_characters_across_the_converters_blocks(name, codec):
     ("HZ", "hz", "中文~"),
 ])
 def test_characters_across_the_encoders_blocks(name, codec, text):
-    # Whole strs go through the converter in blocks of 8192 UTF-16 units.
+    # Whole strs go through the converter in blocks of UTF-16 units.
+    units = qzdbcs._native.ENCODE_BLOCK // 2
     for shift in range(4):
-        padded = ("x" * (8192 - shift) + text) * 3
+        padded = ("x" * (units - shift) + text) * 3
         assert qzdbcs.encode(padded, name) == padded.encode(codec), shift
         assert qzdbcs.encode(padded + "\udc80", name, "ignore") == padded.encode(codec), shift
 
 
-@pytest.mark.parametrize("at", [16 * 1024 - 1, 16 * 1024, 40_001])
+@pytest.mark.parametrize("at", [qzdbcs._native.DECODE_BLOCK - 1, qzdbcs._native.DECODE_BLOCK, 40_001])
 def test_bad_bytes_far_into_a_text(at):
     data = b"a" * at + b"\xd6\x7f" + "中文".encode("gbk") * 10_000
     with pytest.raises(UnicodeDecodeError) as caught:

@@ -47,29 +47,9 @@ bool FindEntry(const unsigned char *block, int entry, Entry *out) {
   return true;
 }
 
-constexpr std::uint32_t B2G_EMPTY_KEY = 0xFFFFFFFFu;
 // More rules than this only come from a malformed block (entries that
 // overlap); such a block is walked instead.
 constexpr std::size_t B2G_MAX_INDEXED_RULES = 1u << 16;
-
-std::uint32_t Key(int entry, int mode, unsigned neighbour) {
-  return static_cast<std::uint32_t>(entry) << 17 | static_cast<std::uint32_t>(mode) << 16 |
-         (neighbour & 0xFFFF);
-}
-
-std::uint32_t Slot(const B2GIndex *index, std::uint32_t key) {
-  return (key * 2654435761u) >> index->shift;
-}
-
-const B2GRuleSlot *Find(const B2GIndex *index, std::uint32_t key) {
-  std::uint32_t s = Slot(index, key);
-  for (;;) {
-    const B2GRuleSlot &slot = index->slots[s];
-    if (slot.key == key) return &slot;
-    if (slot.key == B2G_EMPTY_KEY) return nullptr;
-    s = (s + 1) & index->mask;
-  }
-}
 
 // One rule of an entry as the walk meets it.
 struct Rule {
@@ -140,19 +120,52 @@ std::uint16_t Conv_ChooseCandidateScan(const unsigned char *block, int entry, un
   return Candidate(e, chosen);
 }
 
+namespace {
+
+// Puts the first rule naming each key of the usable entries into buckets
+// (count of them, a power of two); false when a bucket would hold more
+// than eight. Every slot starts empty: a key of all ones, whose value is
+// never read.
+bool FillBuckets(B2GIndex *index, const Entry *entries, const bool *usable, std::size_t count) {
+  static_assert(B2G_EMPTY_KEY == 0xFFFFFFFFu);
+  std::memset(index->buckets, 0xFF, count * sizeof(B2GRuleBucket));
+  bool fits = true;
+  for (int k = 0; k < 255 && fits; ++k) {
+    if (!usable[k]) continue;
+    const Entry &entry = entries[k];
+    std::uint32_t order = 0;
+    ForEachRule(entry.begin, entry.rules, entry.end, entry.Candidates(), [&](const Rule &rule) {
+      const std::uint32_t key = B2GRuleKey(k, rule.mode, rule.neighbour);
+      B2GRuleBucket &b = index->buckets[Conv_B2GBucketOf(index, key)];
+      int j = 0;
+      while (j < B2G_BUCKET_KEYS && b.key[j] != B2G_EMPTY_KEY && b.key[j] != key) ++j;
+      if (j == B2G_BUCKET_KEYS) {
+        fits = false;
+      } else if (b.key[j] == B2G_EMPTY_KEY) {
+        // Only the first rule naming a neighbour can ever decide.
+        b.key[j] = key;
+        b.value[j] = order << 16 | rule.code;
+      }
+      ++order;
+    });
+  }
+  return fits;
+}
+
+}  // namespace
+
 B2GIndex *Conv_BuildB2GRuleIndex(const unsigned char *block) {
   auto *index = static_cast<B2GIndex *>(std::malloc(sizeof(B2GIndex)));
   if (index == nullptr) return nullptr;
-  index->pairs = nullptr;
+  index->codes = nullptr;
 
-  // Defaults, and an upper bound of the rule count for the slot table.
-  // The entries that hold candidates, found once for both passes.
+  // Defaults, and an upper bound of the rule count for the buckets.
+  // The entries that hold candidates, found once for every pass.
   Entry entries[255];
   bool usable[255];
   std::size_t rules = 0;
   for (int k = 0; k < 256; ++k) {
     index->default_code[k] = BIG5_SUBSTITUTE;
-    index->modes[k] = 0;
     if (k == 255) break;
     Entry &entry = entries[k];
     usable[k] = FindEntry(block, k, &entry) && entry.Candidates() != 0;
@@ -165,38 +178,25 @@ B2GIndex *Conv_BuildB2GRuleIndex(const unsigned char *block) {
     return nullptr;
   }
 
-  // At most half the slots in use, so that a miss ends after a probe or two.
-  unsigned bits = 6;
-  while ((std::size_t{1} << bits) < 2 * rules) ++bits;
-  const std::size_t count = std::size_t{1} << bits;
-  index->shift = 32 - bits;
-  index->mask = static_cast<std::uint32_t>(count - 1);
-  index->slots = static_cast<B2GRuleSlot *>(std::malloc(count * sizeof(B2GRuleSlot)));
-  if (index->slots == nullptr) {
-    std::free(index);
-    return nullptr;
-  }
-  // Every slot empty: a key of all ones (what else an empty slot holds is
-  // never read).
-  static_assert(B2G_EMPTY_KEY == 0xFFFFFFFFu);
-  std::memset(index->slots, 0xFF, count * sizeof(B2GRuleSlot));
-
-  for (int k = 0; k < 255; ++k) {
-    if (!usable[k]) continue;
-    const Entry &entry = entries[k];
-    std::uint16_t order = 0;
-    ForEachRule(entry.begin, entry.rules, entry.end, entry.Candidates(), [&](const Rule &rule) {
-      const std::uint32_t key = Key(k, rule.mode, rule.neighbour);
-      std::uint32_t s = Slot(index, key);
-      while (index->slots[s].key != B2G_EMPTY_KEY && index->slots[s].key != key)
-        s = (s + 1) & index->mask;
-      // Only the first rule naming a neighbour can ever decide.
-      if (index->slots[s].key == B2G_EMPTY_KEY) {
-        index->slots[s] = {key, order, rule.code};
-        index->modes[k] = static_cast<std::uint8_t>(index->modes[k] | (1 << rule.mode));
-      }
-      ++order;
-    });
+  // Buckets for four rules each on average to begin with, doubled until
+  // no bucket needs more than eight (a doubling or two for a real table;
+  // past 2^16 buckets, 4 MB, the walk is used instead).
+  unsigned bits = 1;
+  while ((std::size_t{1} << bits) * 4 < rules) ++bits;
+  index->bucket_memory = nullptr;
+  for (;; ++bits) {
+    const std::size_t count = std::size_t{1} << bits;
+    std::free(index->bucket_memory);
+    index->bucket_memory = bits > 16 ? nullptr : std::malloc((count + 1) * sizeof(B2GRuleBucket));
+    if (index->bucket_memory == nullptr) {
+      std::free(index);
+      return nullptr;
+    }
+    const auto at = reinterpret_cast<std::uintptr_t>(index->bucket_memory);
+    index->buckets = reinterpret_cast<B2GRuleBucket *>(
+        (at + alignof(B2GRuleBucket) - 1) & ~std::uintptr_t{alignof(B2GRuleBucket) - 1});
+    index->shift = 32 - bits;
+    if (FillBuckets(index, entries, usable, count)) break;
   }
   return index;
 }
@@ -204,54 +204,24 @@ B2GIndex *Conv_BuildB2GRuleIndex(const unsigned char *block) {
 B2GIndex *Conv_BuildB2GIndex(const unsigned char *block) {
   B2GIndex *index = Conv_BuildB2GRuleIndex(block);
   if (index == nullptr) return nullptr;
-  index->pairs = static_cast<std::uint16_t *>(std::malloc(65536 * sizeof(std::uint16_t)));
-  if (index->pairs == nullptr) {
+  index->codes = static_cast<std::uint16_t *>(std::malloc((G2B_MAIN_WORDS + 1) * sizeof(std::uint16_t)));
+  if (index->codes == nullptr) {
     Conv_FreeB2GIndex(index);
     return nullptr;
   }
-  // Row by row of the second byte: the single bytes, the substitute for
-  // every lead, then the main table's characters over it.
-  const auto stored = [](std::uint16_t code) { return static_cast<std::uint16_t>(code >> 8 | (code & 0xFF) << 8); };
-  for (unsigned trail = 0; trail < 256; ++trail) {
-    std::uint16_t *row = index->pairs + (trail << 8);
-    // A single byte and the byte after it stay as they are.
-    for (unsigned lead = 0; lead < 0xA1; ++lead) row[lead] = static_cast<std::uint16_t>(trail << 8 | lead);
-    for (unsigned lead = 0xA1; lead < 0x100; ++lead) row[lead] = stored(BIG5_SUBSTITUTE);
-    for (int lead = 0xA1; InG2BMainTable(lead, static_cast<int>(trail)); ++lead) {
-      std::uint16_t code = Load16LE(block + 2 * G2BMainWord(lead, static_cast<int>(trail)));
-      if (code < 0x100) code = 0;
-      row[lead] = stored(code);
-    }
+  for (int w = 0; w <= G2B_MAIN_WORDS; ++w) {
+    std::uint16_t code = w < G2B_MAIN_WORDS ? Load16LE(block + 2 * w) : BIG5_SUBSTITUTE;
+    if (code < 0x100) code = 0;
+    index->codes[w] = static_cast<std::uint16_t>(code >> 8 | (code & 0xFF) << 8);
   }
   return index;
 }
 
 void Conv_FreeB2GIndex(B2GIndex *index) {
   if (index == nullptr) return;
-  std::free(index->pairs);
-  std::free(index->slots);
+  std::free(index->codes);
+  std::free(index->bucket_memory);
   std::free(index);
-}
-
-std::uint16_t Conv_ChooseCandidateIndexed(const B2GIndex *index, int entry, unsigned prev,
-                                          unsigned next) {
-  if (entry < 0 || entry > 255) return BIG5_SUBSTITUTE;
-  std::uint16_t code = index->default_code[entry];
-  const unsigned modes = index->modes[entry];
-  if (modes == 0) return code;
-  unsigned best = 0x10000;
-  if ((modes & 1) && prev != 0) {
-    if (const B2GRuleSlot *r = Find(index, Key(entry, 0, prev))) {
-      best = r->order;
-      code = r->code;
-    }
-  }
-  if ((modes & 2) && next != 0) {
-    if (const B2GRuleSlot *r = Find(index, Key(entry, 1, next))) {
-      if (r->order < best) code = r->code;
-    }
-  }
-  return code;
 }
 
 }  // namespace qz

@@ -13,38 +13,41 @@
 // Two ways give the same choice: walking the entry's rules in order, and
 // an index built once when the block is loaded, which finds the first
 // previous-character rule and the first next-character rule naming the
-// neighbours with one hash probe each; the earlier of the two decides.
+// neighbours in one hash bucket each, without a branch on what it finds;
+// the earlier of the two decides.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "chinese/b2g_table.h"
 
 namespace qz {
 
-// One rule in the index: the key (entry, mode, character), its position in
-// the entry and the Big5 code it selects.
-struct B2GRuleSlot {
-  std::uint32_t key;
-  std::uint16_t order;
-  std::uint16_t code;
+// Rules in the index, by a hash of their key (entry, mode, character):
+// every key lies in its own bucket, which holds up to eight (the index is
+// made large enough for that); a rule's value is its position in the entry
+// << 16 | the Big5 code it selects. One bucket is one 64-byte line.
+constexpr int B2G_BUCKET_KEYS = 8;
+struct alignas(64) B2GRuleBucket {
+  std::uint32_t key[B2G_BUCKET_KEYS];
+  std::uint32_t value[B2G_BUCKET_KEYS];
 };
 
 struct B2GIndex {
   // Candidate 1 of each entry, or the substitute for an entry that breaks
   // the form; entry 255 has no end and is always the substitute.
   std::uint16_t default_code[256];
-  // Bit 0: the entry has previous-character rules; bit 1: next-character.
-  std::uint8_t modes[256];
-  // The conversion of the text characters with a lead from 0xA1 on,
-  // indexed by lead | trail << 8 and stored as first byte | second byte
-  // << 8: the single Big5 form, or the substitute outside the range; 0
-  // where the character has candidates to choose from (or its code is 0),
-  // which the string conversion works out in full. (Leads below 0xA1 hold
-  // their two bytes unchanged and are not used.) Null in an index built
-  // by Conv_BuildB2GRuleIndex.
-  std::uint16_t *pairs;
-  unsigned shift;  // 32 - log2 of the slot count
-  std::uint32_t mask;
-  B2GRuleSlot *slots;
+  // The conversion of each character of the GB-to-Big5 main table, by its
+  // main-table word, stored as first byte | second byte << 8: the single
+  // Big5 form, or 0 where the character has candidates to choose from (or
+  // its code is 0), which the string conversion works out in full. One
+  // word more, the substitute, for the characters outside the table. Null
+  // in an index built by Conv_BuildB2GRuleIndex.
+  std::uint16_t *codes;
+  unsigned shift;  // 32 - log2 of the bucket count
+  B2GRuleBucket *buckets;
+  void *bucket_memory;  // what buckets was carved from (aligned within it)
 };
 
 // The index of the block loaded by Conv_LoadB2GTable; none when it could
@@ -62,14 +65,47 @@ std::uint16_t Conv_ChooseCandidateScan(const unsigned char *block, int entry, un
 // is short, or when a malformed block has so many rules that the walk is
 // the better use of memory.
 B2GIndex *Conv_BuildB2GIndex(const unsigned char *block);
-// The same without the pair table (pairs null), for the choice alone.
+// The same without the table of codes (codes null), for the choice alone.
 B2GIndex *Conv_BuildB2GRuleIndex(const unsigned char *block);
 void Conv_FreeB2GIndex(B2GIndex *index);
 
+// No key is this: an entry number is below 256.
+inline constexpr std::uint32_t B2G_EMPTY_KEY = 0xFFFFFFFFu;
+// A bucket's value where no key matches: after every rule, choosing nothing.
+inline constexpr std::uint32_t B2G_NO_RULE = 0xFFFF0000u;
+
+inline std::uint32_t B2GRuleKey(int entry, int mode, unsigned neighbour) {
+  return static_cast<std::uint32_t>(entry) << 17 | static_cast<std::uint32_t>(mode) << 16 |
+         (neighbour & 0xFFFF);
+}
+
+// The bucket of key.
+inline std::size_t Conv_B2GBucketOf(const B2GIndex *index, std::uint32_t key) {
+  return (key * 2654435761u) >> index->shift;
+}
+
+// The value of key in its bucket, or B2G_NO_RULE: every slot compared, no
+// early way out (a key is in a bucket once at most).
+inline std::uint32_t Conv_FindB2GRule(const B2GIndex *index, std::uint32_t key) {
+  const B2GRuleBucket &b = index->buckets[Conv_B2GBucketOf(index, key)];
+  std::uint32_t value = B2G_NO_RULE;
+  for (int i = 0; i < B2G_BUCKET_KEYS; ++i) value = b.key[i] == key ? b.value[i] : value;
+  return value;
+}
+
 // The choice through the index; the same as the walk over the block the
 // index was built from.
-std::uint16_t Conv_ChooseCandidateIndexed(const B2GIndex *index, int entry, unsigned prev,
-                                          unsigned next);
+inline std::uint16_t Conv_ChooseCandidateIndexed(const B2GIndex *index, int entry, unsigned prev,
+                                                 unsigned next) {
+  if (entry < 0 || entry > 255) return BIG5_SUBSTITUTE;
+  // A neighbour 0 names no rule (every rule's lead is 0x60 or more), so
+  // both look-ups are made whatever the neighbours; the earlier rule wins,
+  // and without one the value's code is ignored for candidate 1.
+  const std::uint32_t before = Conv_FindB2GRule(index, B2GRuleKey(entry, 0, prev));
+  const std::uint32_t after = Conv_FindB2GRule(index, B2GRuleKey(entry, 1, next));
+  const std::uint32_t first = after < before ? after : before;
+  return first == B2G_NO_RULE ? index->default_code[entry] : static_cast<std::uint16_t>(first);
+}
 
 // The choice for the loaded block: through its index when there is one.
 inline std::uint16_t Conv_ChooseCandidate(const unsigned char *block, int entry, unsigned prev,

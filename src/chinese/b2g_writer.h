@@ -48,23 +48,30 @@ inline void Conv_PutByte(InPlaceWriter &writer, int byte) {
 // little-endian word, or where that is 0 what pair_code gives; the
 // history handed to pair_code is taken from a copy of the block's source
 // bytes, since the characters before it are already written.
+
+// The bytes of 0xA1 and above among the 64 at block, as a mask, split into
+// the leads that start a character and their trails.
+QZ_TARGET_SSE2 inline LeadsAndTrails Conv_BlockLeads(const unsigned char *block) {
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i below_a1 = _mm_set1_epi8(0x20);  // 0xA0 as a signed number less 0x80
+  std::uint64_t leads = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * k));
+    const __m128i lead = _mm_cmpgt_epi8(_mm_xor_si128(v, flip), below_a1);
+    leads |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lead))) << (16 * k);
+  }
+  return SplitLeads(leads);
+}
+
 template <typename Fast, typename PairCode>
 QZ_TARGET_SSE2 unsigned char *Conv_WalkBlocks(unsigned char *p, unsigned char *end, unsigned char *older,
                                               unsigned char *newer, Fast fast, PairCode pair_code) {
-  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
-  const __m128i below_a1 = _mm_set1_epi8(0x20);  // 0xA0 as a signed number less 0x80
   while (end - p >= 65) {
     unsigned char source[2 + 65];  // from two bytes before p
     source[0] = *older;
     source[1] = *newer;
     std::memcpy(source + 2, p, 65);
-    std::uint64_t leads = 0;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + 2 + 16 * k));
-      const __m128i lead = _mm_cmpgt_epi8(_mm_xor_si128(v, flip), below_a1);
-      leads |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lead))) << (16 * k);
-    }
-    const LeadsAndTrails split = SplitLeads(leads);
+    const LeadsAndTrails split = Conv_BlockLeads(source + 2);
     for (std::uint64_t m = split.starting_leads; m != 0; m &= m - 1) {
       const auto j = static_cast<unsigned>(std::countr_zero(m));
       const unsigned char b = source[2 + j], t = source[3 + j];
@@ -78,6 +85,55 @@ QZ_TARGET_SSE2 unsigned char *Conv_WalkBlocks(unsigned char *p, unsigned char *e
     const std::size_t step = 64 + static_cast<std::size_t>(split.starting_leads >> 63);
     *older = source[step];
     *newer = source[step + 1];
+    p += step;
+  }
+  return p;
+}
+
+// The same walk for a conversion whose fast word decides nearly every
+// character: the characters fast leaves at 0 are done in a second pass
+// over the block, so that they cost no branch in the first. Their code is
+// slow(lead, trail, older, newer, next), next being the two bytes after
+// the trail (first << 8 | second), which always lie before end here. The
+// first pass reads the text itself (a character's bytes are read before
+// they are written, and no earlier character of the block wrote them);
+// the second reads a copy of the block's source bytes, stored from the
+// registers that found the leads. Runs while 68 bytes are left.
+template <typename Fast, typename Slow>
+QZ_TARGET_SSE2 unsigned char *Conv_WalkBlocksDeferred(unsigned char *p, unsigned char *end,
+                                                      unsigned char *older, unsigned char *newer,
+                                                      Fast fast, Slow slow) {
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i below_a1 = _mm_set1_epi8(0x20);  // 0xA0 as a signed number less 0x80
+  alignas(16) unsigned char source[16 + 64 + 16];  // the block from 16, the two bytes before it at 14
+  while (end - p >= 68) {
+    source[14] = *older;
+    source[15] = *newer;
+    std::uint64_t leads = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+      _mm_store_si128(reinterpret_cast<__m128i *>(source + 16 + 16 * k), v);
+      const __m128i lead = _mm_cmpgt_epi8(_mm_xor_si128(v, flip), below_a1);
+      leads |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lead))) << (16 * k);
+    }
+    std::memcpy(source + 80, p + 64, 4);
+    const LeadsAndTrails split = SplitLeads(leads);
+    std::uint64_t later = 0;
+    for (std::uint64_t m = split.starting_leads; m != 0; m &= m - 1) {
+      const auto j = static_cast<unsigned>(std::countr_zero(m));
+      const std::uint16_t out = fast(Load16LE(p + j));
+      Store16LE(p + j, out);
+      later |= static_cast<std::uint64_t>(out == 0) << j;
+    }
+    for (; later != 0; later &= later - 1) {
+      const auto j = static_cast<unsigned>(std::countr_zero(later));
+      const unsigned char *c = source + 16 + j;
+      const std::uint16_t code = slow(c[0], c[1], c[-2], c[-1], static_cast<unsigned>(c[2] << 8 | c[3]));
+      Store16LE(p + j, static_cast<std::uint16_t>(code >> 8 | (code & 0xFF) << 8));
+    }
+    const std::size_t step = 64 + static_cast<std::size_t>(split.starting_leads >> 63);
+    *older = source[14 + step];
+    *newer = source[15 + step];
     p += step;
   }
   return p;

@@ -33,19 +33,34 @@ std::uint16_t TextCharacter(unsigned char *p, unsigned char *end, unsigned b, un
                 next);
 }
 
-// The walk with the pair table (Conv_WalkInPlace walks without it, when
-// the index could not be built), with the same result: the history is kept
-// as one word (older | newer << 8), runs of bytes below 0x80 are skipped
+// The stored conversion of the text character w (lead | trail << 8, the
+// lead 0xA1 or above) from the index's codes, 0 where it has candidates.
+inline std::uint16_t StoredCode(const std::uint16_t *codes, unsigned w) {
+  const int lead = static_cast<int>(w & 0xFF), trail = static_cast<int>(w >> 8);
+  return codes[InG2BMainTable(lead, trail) ? G2BMainWord(lead, trail) : G2B_MAIN_WORDS];
+}
+
+// The walk with the index (Conv_WalkInPlace walks without it, when the
+// index could not be built), with the same result: the history is kept as
+// one word (older | newer << 8), runs of bytes below 0x80 are skipped
 // eight at a time up to the first byte of 0x80 or above, and only the
 // characters with candidates take the full look-up.
-void ConvertPaired(unsigned char *start, unsigned char *end, const std::uint16_t *pairs) {
+void ConvertIndexed(unsigned char *start, unsigned char *end, const B2GIndex *index) {
+  const std::uint16_t *codes = index->codes;
   unsigned char *p = start;
   unsigned hist = 0;
 #ifdef QZ_X86
-  // 64 bytes a turn where the CPU has SSE2, until the last 64.
-  if (end - start >= 65 && CpuVectorLevel() >= 1) {
+  // 64 bytes a turn where the CPU has SSE2, until the last 67; the
+  // characters with candidates in a second pass over each block.
+  if (end - start >= 68 && CpuVectorLevel() >= 1) {
     unsigned char older = 0, newer = 0;
-    p = Conv_WalkBlocks(p, end, &older, &newer, [pairs](unsigned w) { return pairs[w]; }, TextCharacter);
+    p = Conv_WalkBlocksDeferred(
+        p, end, &older, &newer, [codes](unsigned w) { return StoredCode(codes, w); },
+        [index](unsigned b, unsigned t, unsigned char o, unsigned char n, unsigned next) {
+          const int entry = Load16LE(GBToBig5Block + 2 * G2BMainWord(static_cast<int>(b),
+                                                                       static_cast<int>(t)));
+          return Conv_ChooseCandidateIndexed(index, entry, static_cast<unsigned>(o << 8 | n), next);
+        });
     hist = static_cast<unsigned>(older | newer << 8);
   }
 #endif
@@ -66,7 +81,7 @@ void ConvertPaired(unsigned char *start, unsigned char *end, const std::uint16_t
     // Runs of double-byte characters with one form.
     do {
       const std::uint16_t w = Load16LE(p);
-      const std::uint16_t out = pairs[w];
+      const std::uint16_t out = StoredCode(codes, w);
       if (out != 0) {
         Store16LE(p, out);
       } else {
@@ -85,7 +100,7 @@ void ConvertPaired(unsigned char *start, unsigned char *end, const std::uint16_t
     // unless that is the terminating zero: then the lone lead stays.
     const unsigned char b = *p;
     const unsigned char t = *end;
-    const std::uint16_t out = pairs[b | t << 8];
+    const std::uint16_t out = StoredCode(codes, static_cast<unsigned>(b | t << 8));
     if (out != 0) {
       Store16LE(p, out);
     } else {
@@ -129,9 +144,8 @@ int Conv_GB_To_Big5_Char(int *lead, int *trail) {
 
 int Conv_GB_To_Big5_Str(unsigned char *start, unsigned char *end) {
   if (Conv_LoadB2GTable(DBCODE_BIG5) == -1) return -1;
-  const std::uint16_t *pairs = GBToBig5Index != nullptr ? GBToBig5Index->pairs : nullptr;
-  if (pairs != nullptr)
-    ConvertPaired(start, end, pairs);
+  if (GBToBig5Index != nullptr)
+    ConvertIndexed(start, end, GBToBig5Index);
   else
     Conv_WalkInPlace(start, end, TextCharacter);
   return 1;

@@ -70,10 +70,10 @@ class CandidateIndex : public ::testing::Test {
 TEST_F(CandidateIndex, SameChoiceAsTheWalkForEveryEntryAndRuleNeighbour) {
   B2GIndex *index = Conv_BuildB2GIndex(block_.data());
   ASSERT_NE(index, nullptr);
-  // The index without the pair table chooses alike.
+  // The index without the table of codes chooses alike.
   B2GIndex *rules_only = Conv_BuildB2GRuleIndex(block_.data());
   ASSERT_NE(rules_only, nullptr);
-  EXPECT_EQ(rules_only->pairs, nullptr);
+  EXPECT_EQ(rules_only->codes, nullptr);
   const std::vector<unsigned> neighbours = RuleNeighbours(block_);
   std::minstd_rand random(4);
   long compared = 0, decided_by_rules = 0;

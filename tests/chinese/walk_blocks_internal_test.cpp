@@ -152,6 +152,34 @@ TEST_F(RealTable, GBToBig5ThroughTheIndexAsWithout) {
   }
 }
 
+// The whole conversion against the byte writer with each character's code
+// from the rule walk over the block (no index), over real text at every
+// alignment: where a tenth of the characters have candidates.
+TEST_F(RealTable, GBToBig5AsTheByteWriterWithTheRuleWalk) {
+  const Bytes text = ReadText("gb.txt");
+  ASSERT_GT(text.size(), 4096u);
+  auto code = [](const unsigned char *p, const unsigned char *end, unsigned char b, unsigned char t,
+                 unsigned char older, unsigned char newer) -> std::uint16_t {
+    if (!InG2BMainTable(b, t)) return BIG5_SUBSTITUTE;
+    const std::uint16_t v = Load16LE(GBToBig5Block + 2 * G2BMainWord(b, t));
+    if (v >= 0x100) return v;
+    const unsigned next = end - (p + 2) >= 2 ? static_cast<unsigned>(p[2] << 8 | p[3]) : 0;
+    return Conv_ChooseCandidateScan(GBToBig5Block, v, static_cast<unsigned>(older << 8 | newer), next);
+  };
+  for (std::size_t align = 0; align < 16; ++align) {
+    for (const int at_end : {0x00, 0xB0}) {
+      for (const std::size_t n : {text.size(), text.size() - 67, std::size_t{200}, std::size_t{68}}) {
+        const Bytes piece(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+        Placed converted = Place(piece, align, static_cast<unsigned char>(at_end)),
+               expected = Place(piece, align, static_cast<unsigned char>(at_end));
+        ASSERT_EQ(Conv_GB_To_Big5_Str(converted.begin(), converted.end()), 1);
+        qz_test_chinese::WriteByteByByte(expected.begin(), expected.end(), code);
+        ASSERT_EQ(converted.buffer, expected.buffer) << "align " << align << ", " << n << " bytes";
+      }
+    }
+  }
+}
+
 TEST_F(RealTable, Big5ToGBAsTheCharacterRoutine) {
   SetDBCoding(DBCODE_BIG5);
   std::mt19937 rng(66);

@@ -56,7 +56,11 @@ struct MappedInput::State {
 
 MappedInput::MappedInput() : state_(std::make_unique<State>()) {}
 
-MappedInput::~MappedInput() { state_->Unmap(); }
+MappedInput::~MappedInput() {
+  state_->Unmap();
+  // Nothing of this file is mapped any more: a SIGBUS is someone else's.
+  if (state_->fd >= 0) ::signal(SIGBUS, SIG_DFL);
+}
 
 bool MappedInput::Open(std::FILE *file, const std::string &name) {
   State &s = *state_;

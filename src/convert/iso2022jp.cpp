@@ -164,35 +164,39 @@ FastResult Straight(const CodingData &data, const std::uint8_t *in, std::size_t 
     // A run, taken only when it goes back to ASCII.
     std::size_t j = i + static_cast<std::size_t>(length), v = w;
     bool closed = false;
-    while (size - j >= 2) {
-      const unsigned a = in[j], b = in[j + 1];
-      if (a == kEsc) {
-        std::uint32_t next = set;
-        const int more = SetAt(in + j, size - j, next);
-        if (more == 0 || (next != kAscii && next != kJis0208)) break;
-        j += static_cast<std::size_t>(more);
-        if (next == kAscii) {
-          closed = true;
-          break;
+    for (;;) {
+      // The pairs that fit the room, each tested only for being one: ESC
+      // (and whatever else is no pair) ends them.
+      const std::size_t fits = kUtf16 ? (room - v) / 2 : (room - v) / 4;
+      const std::size_t end = j + (fits < (size - j) / 2 ? fits : (size - j) / 2) * 2;
+      while (j < end) {
+        const unsigned a = in[j], b = in[j + 1];
+        const bool lead_ok = Jis0208Row(a), trail_ok = In94(b);
+        if (!(lead_ok & trail_ok)) break;
+        const std::size_t pair = (a | 0x80) | (b | 0x80) << 8;
+        if constexpr (kUtf16) {
+          const std::uint16_t u = pair16[pair];
+          if (u == 0) break;
+          Store16LE(out + v, u);
+          v += 2;
+        } else {
+          const std::uint32_t e = pair8[pair];
+          if (e == 0) break;
+          const std::uint32_t bytes = e & 0xFFFFFF;
+          std::memcpy(out + v, &bytes, 4);
+          v += e >> 24;
         }
-        continue;
+        j += 2;
       }
-      const bool lead_ok = Jis0208Row(a), trail_ok = In94(b);
-      if (!(lead_ok & trail_ok)) break;
-      const std::size_t pair = (a | 0x80) | (b | 0x80) << 8;
-      if constexpr (kUtf16) {
-        const std::uint16_t u = pair16[pair];
-        if ((u == 0) | (room - v < 2)) break;
-        Store16LE(out + v, u);
-        v += 2;
-      } else {
-        const std::uint32_t e = pair8[pair];
-        if ((e == 0) | (room - v < 4)) break;
-        const std::uint32_t bytes = e & 0xFFFFFF;
-        std::memcpy(out + v, &bytes, 4);
-        v += e >> 24;
+      if (j == size || in[j] != kEsc) break;
+      std::uint32_t next = set;
+      const int more = SetAt(in + j, size - j, next);
+      if (more == 0 || (next != kAscii && next != kJis0208)) break;
+      j += static_cast<std::size_t>(more);
+      if (next == kAscii) {
+        closed = true;
+        break;
       }
-      j += 2;
     }
     if (!closed) break;
     i = j;

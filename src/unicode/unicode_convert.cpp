@@ -511,13 +511,54 @@ QZ_TARGET_SSE2 Progress VectorToUnicode(const unsigned char *s, std::size_t n, u
 inline constexpr std::size_t kAvx2SourceMargin = 81;
 inline constexpr std::size_t kAvx2RoomMargin = 72;
 
+// The classes of 32 bytes for the AVX2 loops, bit j for byte j: lead
+// bytes, trail bytes, bytes of 0x80 and above, bytes from
+// UnicodePairUnits::zero_from up (when check_zero) and Big5 bytes 0xFF.
+struct ByteClasses32 {
+  unsigned lead, trail, high, zero_lead, ff;
+};
+
+template <auto Step>
+[[gnu::always_inline]] QZ_TARGET_AVX2_BMI inline ByteClasses32 Classify32(__m256i v, bool check_zero,
+                                                                           __m256i below_zero_from) {
+  const __m256i zero = _mm256_setzero_si256();
+  // Bytes as signed numbers less 0x80: 0x80..0xFF are 0..127.
+  const __m256i x = _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0x80)));
+  __m256i lead, trail;
+  unsigned ff_bits = 0;
+  if constexpr (kShiftJISForm<Step>) {
+    // Leads 0x81..0x9F and 0xE0..0xFC, trails 0x40..0x7E and 0x80..0xFC.
+    lead = _mm256_or_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi8(x, zero), _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), x)),
+        _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x5F)),
+                         _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7D), x)));
+    trail = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)),
+                                _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(-65)),
+                                                 _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7D), x)));
+  } else {
+    lead = _mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x20));  // 0xA1..0xFF
+    trail = lead;
+    if constexpr (kBig5Form<Step>) {
+      // Trails 0x40..0x7E and 0xA1..0xFE; 0xFF neither lead nor trail.
+      const __m256i ff = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xFF)));
+      trail = _mm256_andnot_si256(
+          ff, _mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(-65)),
+                                               _mm256_cmpgt_epi8(_mm256_set1_epi8(-1), x)),
+                              lead));
+      ff_bits = static_cast<unsigned>(_mm256_movemask_epi8(ff));
+    }
+  }
+  return {static_cast<unsigned>(_mm256_movemask_epi8(lead)), static_cast<unsigned>(_mm256_movemask_epi8(trail)),
+          static_cast<unsigned>(_mm256_movemask_epi8(v)),
+          check_zero ? static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(x, below_zero_from))) : 0u,
+          ff_bits};
+}
+
 template <auto Step>
 QZ_TARGET_AVX2_BMI Progress Avx2ToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
                                           std::size_t capacity, const UnicodePairUnits &units,
                                           std::size_t i, std::size_t w) {
   const unsigned short *const start_units = units.start;
-  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
-  const __m256i zero = _mm256_setzero_si256();
   const bool check_zero = units.zero_from < 0x100;
   const __m256i below_zero_from = _mm256_set1_epi8(static_cast<char>((units.zero_from - 1) ^ 0x80));
   while (n - i >= kAvx2SourceMargin && capacity - w >= kAvx2RoomMargin) {
@@ -528,33 +569,12 @@ QZ_TARGET_AVX2_BMI Progress Avx2ToUnicode(const unsigned char *s, std::size_t n,
     unsigned zero_lead = 0, no_lead_ff = 0;
     for (int k = 0; k < 2; ++k) {
       v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * k));
-      const __m256i x = _mm256_xor_si256(v[k], flip);
-      __m256i lead, trail;
-      if constexpr (kShiftJISForm<Step>) {
-        lead = _mm256_or_si256(
-            _mm256_and_si256(_mm256_cmpgt_epi8(x, zero), _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), x)),
-            _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x5F)),
-                             _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7D), x)));
-        trail = _mm256_andnot_si256(_mm256_cmpeq_epi8(v[k], _mm256_set1_epi8(0x7F)),
-                                    _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(-65)),
-                                                     _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7D), x)));
-      } else {
-        lead = _mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x20));
-        trail = lead;
-        if constexpr (kBig5Form<Step>) {
-          const __m256i ff = _mm256_cmpeq_epi8(v[k], _mm256_set1_epi8(static_cast<char>(0xFF)));
-          trail = _mm256_andnot_si256(
-              ff, _mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(-65)),
-                                                   _mm256_cmpgt_epi8(_mm256_set1_epi8(-1), x)),
-                                  lead));
-          no_lead_ff |= static_cast<unsigned>(_mm256_movemask_epi8(ff));
-        }
-      }
-      trail_ok |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(trail))) << (32 * k);
-      leads |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(lead))) << (32 * k);
-      if (check_zero)
-        zero_lead |= static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(x, below_zero_from)));
-      high |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(v[k]))) << (32 * k);
+      const ByteClasses32 c = Classify32<Step>(v[k], check_zero, below_zero_from);
+      trail_ok |= static_cast<std::uint64_t>(c.trail) << (32 * k);
+      leads |= static_cast<std::uint64_t>(c.lead) << (32 * k);
+      zero_lead |= c.zero_lead;
+      no_lead_ff |= c.ff;
+      high |= static_cast<std::uint64_t>(c.high) << (32 * k);
     }
     if (kShiftJISForm<Step> ? high == 0 : leads == 0) {
       for (int k = 0; k < 2; ++k) {
@@ -607,6 +627,101 @@ QZ_TARGET_AVX2_BMI Progress Avx2ToUnicode(const unsigned char *s, std::size_t n,
   return {i, w};
 }
 #endif
+
+// DBCS2Unicode of 8 to 31 bytes at once with AVX2: the bytes read with
+// two loads that overlap (never past s[n - 1]), set in place with zeros
+// behind them, classed and placed as a block of Avx2ToUnicode is; the
+// units stored exactly (groups that end past the last unit with masked
+// stores), so that nothing past them is written. Needs room for n units;
+// kRefused, with nothing written, for what a block would refuse. Not used
+// for Shift-JIS, whose scalar loop was as fast on its 16-byte calls (long
+// runs of pairs).
+inline constexpr std::size_t kAvx2SmallFrom = 8, kAvx2SmallTo = 31;
+inline constexpr std::size_t kRefused = ~std::size_t{0};
+
+// Shuffle controls that move the last bytes of a load into place: from
+// [32 - n] (16 bytes) for 16 <= n <= 32, from [24 - n + 16] (8 bytes, in
+// the second half) for 8 <= n <= 16.
+struct SlideControls {
+  alignas(16) std::uint8_t bytes[56];
+  constexpr SlideControls() : bytes() {
+    for (int j = 0; j < 32; ++j) bytes[j] = static_cast<std::uint8_t>(j < 16 ? j : 0x80);
+    for (int j = 0; j < 24; ++j) bytes[32 + j] = static_cast<std::uint8_t>(j < 8 ? j : 0x80);
+  }
+};
+constexpr SlideControls kSlide {};
+
+template <auto Step>
+QZ_TARGET_AVX2_BMI std::size_t Avx2SmallToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
+                                                  const UnicodePairUnits &units) {
+  __m128i lo, hi, last;
+  if (n >= 16) {
+    lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+    last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + n - 16));
+    hi = _mm_shuffle_epi8(last, _mm_loadu_si128(reinterpret_cast<const __m128i *>(kSlide.bytes + 32 - n)));
+  } else {
+    last = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s + n - 8));
+    const __m128i moved =
+        _mm_shuffle_epi8(last, _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kSlide.bytes + 32 + 16 - n)));
+    lo = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(s)), moved);
+    hi = _mm_setzero_si128();
+  }
+  const bool check_zero = units.zero_from < 0x100;
+  const ByteClasses32 c = Classify32<Step>(
+      _mm256_set_m128i(hi, lo), check_zero, _mm256_set1_epi8(static_cast<char>((units.zero_from - 1) ^ 0x80)));
+  if (kShiftJISForm<Step> ? c.high == 0 : c.lead == 0) {
+    // Every byte its own unit: the first and the last units widened.
+    if (n >= 16) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), _mm256_cvtepu8_epi16(lo));
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + n - 16), _mm256_cvtepu8_epi16(last));
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_cvtepu8_epi16(lo));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(d + n - 8), _mm_cvtepu8_epi16(last));
+    }
+    return n;
+  }
+  // A lead in the last place has a zero after it, which is no trail.
+  const LeadsAndTrails split = SplitLeads(c.lead);
+  if (c.zero_lead != 0 || c.ff != 0 || (split.starting_leads << 1 & ~std::uint64_t{c.trail}) != 0) return kRefused;
+  const std::uint64_t valid = (std::uint64_t{1} << n) - 1;
+  const std::uint64_t starts = ~split.trails & valid;
+  const auto count = static_cast<std::size_t>(std::popcount(starts));
+  const __m128i groups[4] = {lo, _mm_srli_si128(lo, 8), hi, _mm_srli_si128(hi, 8)};
+  std::size_t at = 0;
+  for (unsigned g = 0; 8 * g < n; ++g) {
+    const unsigned mask = static_cast<unsigned>(starts >> (8 * g)) & 0xFF;
+    const auto kept = static_cast<std::size_t>(std::popcount(mask));
+    const __m128i placed = _mm_shuffle_epi8(
+        groups[g], _mm_load_si128(reinterpret_cast<const __m128i *>(kWidenKeptBytes.control[mask])));
+    if (at + 8 <= count) {
+      // What it leaves past its own units the next groups write over.
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(d + at), placed);
+    } else {
+      const __m128i pairs = _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int>(kept / 2)), _mm_setr_epi32(0, 1, 2, 3));
+      _mm_maskstore_epi32(reinterpret_cast<int *>(d + at), pairs, placed);
+      if (kept % 2 != 0) d[at + kept - 1] = s[8 * g + 31 - static_cast<unsigned>(std::countl_zero(mask))];
+    }
+    at += kept;
+  }
+  const unsigned short *const start_units = units.start;
+  std::uint64_t looked_up = split.starting_leads;
+  if (!kShiftJISForm<Step> || (starts & c.high & ~looked_up) == 0) {
+    for (unsigned before = 0; looked_up != 0; ++before) {
+      const auto j = static_cast<unsigned>(std::countr_zero(looked_up));
+      d[j - before] = start_units[Load16LE(s + j)];
+      looked_up &= looked_up - 1;
+    }
+  } else {
+    looked_up = starts & c.high;
+    while (looked_up != 0) {
+      const auto j = static_cast<unsigned>(std::countr_zero(looked_up));
+      const auto index = static_cast<unsigned>(std::popcount(starts & (looked_up ^ (looked_up - 1)))) - 1;
+      d[index] = start_units[Load16LE(s + j)];
+      looked_up &= looked_up - 1;
+    }
+  }
+  return count;
+}
 
 // The last kAvx2TailFrom..kAvx2TailTo bytes of s[0..n) from at through
 // Avx2ToUnicode as well: copied into a buffer with zeros behind them
@@ -662,6 +777,10 @@ std::size_t TableToUnicode(const unsigned char *s, std::size_t n, unsigned short
     Progress at{i, w};
     if (w < capacity && n - i >= kAvx2TailFrom && n - i <= kAvx2TailTo && Avx2Tail<Step>(s, n, d, capacity, units, &at))
       return at.w;
+    if (!kShiftJISForm<Step> && n - i >= kAvx2SmallFrom && n - i <= kAvx2SmallTo && capacity - w >= n - i) {
+      const std::size_t k = Avx2SmallToUnicode<Step>(s + i, n - i, d + w, units);
+      if (k != kRefused) return w + k;
+    }
   } else if (n >= 65 && capacity >= 64 && vector_limit >= 1 && CpuVectorLevel() >= 1) {
     while (w < capacity && i < n) {
       const Progress done = VectorToUnicode<Step>(s, n, d, capacity, units, i, w);

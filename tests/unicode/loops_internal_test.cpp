@@ -151,7 +151,7 @@ TEST(TableLoops, ToUnicodeAsTheBlockLoop) {
           const unsigned char *s = buffer.data() + align;
           for (int k = 0; k < 40; ++k) {
             const std::size_t from = rng() % 64;
-            std::size_t n = k == 0 ? text.size() - from : rng() % (k < 10 ? 160 : k < 20 ? 64 : 4096);
+            std::size_t n = k == 0 ? text.size() - from : rng() % (k < 10 ? 160 : k < 20 ? 40 : 4096);
             if (from + n > text.size()) n = text.size() - from;
             const std::size_t capacity = k % 5 == 0   ? n
                                          : k % 5 == 1 ? rng() % (n + 2)

@@ -684,7 +684,9 @@ QZ_TARGET_AVX2 FastResult EncodeUtf16Blocks(const CodingData &d, const std::uint
     w += pending.length;
     i += 16;
   }
-  if (have) FinishBlock(pending);
+  // The room behind what is written is the caller's scratch: the last
+  // block goes out whole too.
+  if (have) _mm_storeu_si128(reinterpret_cast<__m128i *>(pending.at), pending.bytes);
   return {i, w};
 }
 #endif
@@ -738,10 +740,19 @@ FastResult EncodeUtf8WithBlocks(const CodingData &d, const std::uint8_t *in, std
     w += ascii;
     const Utf8Units decoded = Utf8ToUnitsAvx2(in, size, i, units, kUnits);
     if (decoded.written > 0) {
+      // The units made up to a whole block with zeros, which take one
+      // byte each at the end of the last block's bytes and are taken
+      // back from its length.
+      const std::size_t whole = (decoded.written + 7) & ~std::size_t{7};
+      std::memset(units + decoded.written, 0, 2 * (whole - decoded.written));
       const auto *const as_bytes = reinterpret_cast<const std::uint8_t *>(units);
-      const FastResult blocks = EncodeUtf16Blocks<kForm>(d, as_bytes, 2 * decoded.written, out, room, 0, w);
+      const FastResult blocks = EncodeUtf16Blocks<kForm>(d, as_bytes, 2 * whole, out, room, 0, w);
       std::size_t k = blocks.read / 2;
       w = blocks.written;
+      if (k > decoded.written) {
+        w -= k - decoded.written;
+        k = decoded.written;
+      }
       for (; k < decoded.written; ++k) {
         const char32_t c = units[k];
         if (c < 0x80) {

@@ -723,7 +723,7 @@ FastResult EncodeUtf16WithBlocks(const CodingData &d, const std::uint8_t *in, st
 
 #ifdef QZ_X86
 // From UTF-8 where the CPU has AVX2: runs of 32 bytes of ASCII or more
-// copied, the text between them up to 256 characters at a time decoded
+// copied, the text between them up to 1024 characters at a time decoded
 // into UTF-16 units (convert/utf8_blocks.h) and those taken as from
 // UTF-16LE, the characters the blocks leave (four-byte ones, bad ones,
 // the last few) one at a time. No allocation: the units are on the
@@ -731,7 +731,7 @@ FastResult EncodeUtf16WithBlocks(const CodingData &d, const std::uint8_t *in, st
 template <Form kForm>
 FastResult EncodeUtf8WithBlocks(const CodingData &d, const std::uint8_t *in, std::size_t size,
                                 std::uint8_t *out, std::size_t room) {
-  constexpr std::size_t kUnits = 256;
+  constexpr std::size_t kUnits = 1024;
   alignas(32) std::uint16_t units[kUnits + 16];
   std::size_t i = 0, w = 0;
   for (;;) {

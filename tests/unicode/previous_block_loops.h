@@ -1,9 +1,12 @@
 // The table loop of DBCS2Unicode as it was before the AVX2 block loop was
 // added (commit 05ff43f): the 64-byte SSE2 block loop and the scalar loop
 // between its blocks, kept word for word apart from the pair table built
-// for a mapped view (which it does not need). The loop test holds the
-// library's loops, at every vector level, to it. Not built into the
-// library.
+// for a mapped view (which it does not need). The parts that had not
+// changed since the older loops (the unit table, the pair cells, PairUnit
+// and EucStep) are taken from previous_loops.h, where they stand in the
+// same words (its LoadEntry reads the same little-endian entry). The loop
+// test holds the library's loops, at every vector level, to it. Not built
+// into the library.
 #pragma once
 
 #include <bit>
@@ -13,6 +16,7 @@
 
 #include "core/codespace.h"
 #include "core/cpu_vectors.h"
+#include "previous_loops.h"
 #include "qzdbcs32.h"
 #include "unicode/unicode_convert.h"
 #include "unicode/unicode_table.h"
@@ -21,22 +25,10 @@ namespace qz_previous_block {
 
 using namespace qz;
 
-
-// Both table files store little-endian 16-bit entries (a unit, or the first
-// byte of a character followed by its second).
-inline unsigned LoadEntry(const unsigned char *at) { return Load16LE(at); }
-
 // The table way to Unicode reads the entries straight from the mapped view:
 // entry i is the little-endian unit at byte 2 * i, and an index at or past
 // the number of entries in the file gives U+FFFD.
-struct UnitTable {
-  const unsigned char *view;
-  std::size_t entries;
-  unsigned short operator[](std::size_t i) const {
-    if (i >= entries) return UNICODE_NO_UNIT;
-    return static_cast<unsigned short>(LoadEntry(view + 2 * i));
-  }
-};
+using qz_previous::UnitTable;
 
 // Copies a run of bytes below 0x80 into units, eight at a time while a
 // whole block fits in the source and in the room, and returns its length
@@ -95,54 +87,9 @@ struct Big5Index {
   static int Shared(int i) { return i == kC6D8 ? kB5DB : i; }
 };
 
-// The cells of a pair as two byte lookups: the first cell of the lead
-// byte's row plus the cell of the trail byte, negative when either byte is
-// outside the common form (the whole index routine decides then).
-template <typename Index>
-struct PairCells {
-  static constexpr int kNone = -(1 << 24);
-  int row[256];
-  int cell[256];
-  constexpr PairCells() : row(), cell() {
-    for (int b = 0; b < 256; ++b) {
-      row[b] = b >= 0xA1 && b <= Index::kLastLead ? Index::kCells * (b - 0xA1) : kNone;
-      cell[b] = Index::Cell(b) >= 0 ? Index::Cell(b) : kNone;
-    }
-  }
-};
-template <typename Index>
-constexpr PairCells<Index> kPairCells {};
-
-// The unit of the pair (lead, trail), lead 0xA1 or more.
-template <typename Index>
-unsigned short PairUnit(unsigned lead, unsigned trail, UnitTable table) {
-  const int i = kPairCells<Index>.row[lead] + kPairCells<Index>.cell[trail];
-  if (static_cast<std::size_t>(static_cast<unsigned>(i)) < table.entries)
-    return static_cast<unsigned short>(LoadEntry(table.view + 2 * static_cast<unsigned>(Index::Shared(i))));
-  return table[Index::Of(lead, trail)];
-}
-
-// One character of the table way at s[i], i < n: its unit into *unit and
-// the number of bytes it takes.
-//
-// GB, Big5 and KS: a byte of 0xA1 or more starts a character with the byte
-// after it; every other byte is its own unit. A first byte with nothing
-// after it in the source yields U+FFFD.
-template <typename Index>
-std::size_t EucStep(const unsigned char *s, std::size_t i, std::size_t n, unsigned short *unit,
-                    UnitTable table) {
-  const unsigned b = s[i];
-  if (b < 0xA1) {
-    *unit = static_cast<unsigned short>(b);
-    return 1;
-  }
-  if (i + 1 < n) {
-    *unit = PairUnit<Index>(b, s[i + 1], table);
-    return 2;
-  }
-  *unit = UNICODE_NO_UNIT;
-  return 1;
-}
+// One character of GB, Big5 or KS (EucStep, through PairUnit and the pair
+// cells), for this file's Index types.
+using qz_previous::EucStep;
 
 // Shift-JIS byte classes: the first cell number (188 x row) of a lead byte
 // of the code page (0x81..0x9F rows 0..30, 0xE0..0xFC rows 31..59) or -1,
@@ -186,11 +133,6 @@ std::size_t JapaneseStep(const unsigned char *s, std::size_t i, std::size_t n, u
 // characters of a row lie side by side as in the table files.
 inline unsigned PairAt(const unsigned char *p) { return Load16BE(p); }
 
-// The units of the byte pairs under the mapped coding -> UTF-16 table
-// (UnicodePairUnits, unicode_convert.h). Built whole by the first
-// conversion after a table is mapped and only read after that, so that
-// conversions in the coding and direction already mapped may run side by
-// side in several threads. The 256 KB are the process's own; the mapped
 // How far a loop came: source bytes read, units written.
 struct Progress {
   std::size_t i, w;

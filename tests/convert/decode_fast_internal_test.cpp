@@ -9,7 +9,6 @@
 // written past the room.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "convert/codecs.h"
 #include "convert/tables.h"
 #include "convert/utf.h"
+#include "file_bytes.h"
 #include "previous_decode_fast.h"
 
 namespace {
@@ -52,17 +52,6 @@ const Coding kCodings[] = {
     Make<qz_previous_fast::kEucRoles, Form::kPlain>("EUC-KR", &kEUCKRCodec, "ks"),
     Make<qz_previous_fast::kUhcRoles, Form::kPlain>("CP949", &kCP949Codec, "ks"),
 };
-
-Bytes ReadBytes(const std::string &path) {
-  Bytes b;
-  if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-    unsigned char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
-    std::fclose(f);
-  }
-  return b;
-}
 
 // Writes code point c; false when it does not fit.
 bool Put(char32_t c, bool utf16, std::uint8_t *out, std::size_t room, std::size_t *w) {
@@ -122,7 +111,7 @@ std::size_t Drive(const Coding &c, const CodingData &d, FastFn fast, bool utf16,
 
 std::vector<Bytes> Texts(const Coding &c, std::mt19937 &rng) {
   std::vector<Bytes> texts;
-  Bytes real = ReadBytes(std::string(QZ_TEST_TEXT_DIR) + "/" + c.text + ".txt");
+  Bytes real = ReadFileBytes(std::string(QZ_TEST_TEXT_DIR) + "/" + c.text + ".txt");
   if (real.size() > (32u << 10)) real.resize(32u << 10);
   texts.push_back(real);
   Bytes spoilt = real;

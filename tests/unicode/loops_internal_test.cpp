@@ -7,12 +7,12 @@
 // counts as a difference.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "previous_block_loops.h"
 #include "previous_loops.h"
 #include "qzdbcs32.h"
@@ -37,22 +37,11 @@ const Coding kCodings[] = {
     {DBCODE_KS, "ks", "QZKS2UC.TAB", "QZUC2KS.TAB"},
 };
 
-Bytes ReadBytes(const std::string &path) {
-  Bytes b;
-  if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-    unsigned char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
-    std::fclose(f);
-  }
-  return b;
-}
-
 // The texts of a coding: real text, random bytes with many high ones, and
 // random lead bytes with any second byte.
 std::vector<Bytes> Texts(const Coding &c, std::mt19937 &rng) {
   std::vector<Bytes> texts;
-  Bytes real = ReadBytes(std::string(QZ_TEST_TEXT_DIR) + "/" + c.name + ".txt");
+  Bytes real = ReadFileBytes(std::string(QZ_TEST_TEXT_DIR) + "/" + c.name + ".txt");
   if (real.size() > (48u << 10)) real.resize(48u << 10);
   texts.push_back(real);
   Bytes random(8192), leads(8192);
@@ -78,7 +67,7 @@ std::size_t OldToUnicode(int coding, const unsigned char *s, std::size_t n, unsi
 TEST(TableLoops, ToUnicodeAsBefore) {
   std::mt19937 rng(14);
   for (const Coding &c : kCodings) {
-    const Bytes table = ReadBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.to_unicode);
+    const Bytes table = ReadFileBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.to_unicode);
     ASSERT_GT(table.size(), 10000u) << c.to_unicode;
     auto pairs = std::make_unique<qz::UnicodePairUnits>();
     Units old_pairs(65536, 0);
@@ -131,7 +120,7 @@ std::size_t BlockToUnicode(int coding, const unsigned char *s, std::size_t n, un
 TEST(TableLoops, ToUnicodeAsTheBlockLoop) {
   std::mt19937 rng(12);
   for (const Coding &c : kCodings) {
-    const Bytes table = ReadBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.to_unicode);
+    const Bytes table = ReadFileBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.to_unicode);
     ASSERT_GT(table.size(), 10000u) << c.to_unicode;
     auto pairs = std::make_unique<qz::UnicodePairUnits>();
     qz::BuildPairUnits(c.id, table.data(), table.size() / 2, pairs.get());
@@ -178,8 +167,8 @@ TEST(TableLoops, ToUnicodeAsTheBlockLoop) {
 TEST(TableLoops, FromUnicodeAsBefore) {
   std::mt19937 rng(19);
   for (const Coding &c : kCodings) {
-    const Bytes to = ReadBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.to_unicode);
-    const Bytes table = ReadBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.from_unicode);
+    const Bytes to = ReadFileBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.to_unicode);
+    const Bytes table = ReadFileBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.from_unicode);
     ASSERT_GT(table.size(), 100000u) << c.from_unicode;
     auto pairs = std::make_unique<qz::UnicodePairUnits>();
     qz::BuildPairUnits(c.id, to.data(), to.size() / 2, pairs.get());
@@ -247,7 +236,7 @@ std::vector<Units> UnitTexts(const Coding &c, const Bytes &to, std::mt19937 &rng
   auto pairs = std::make_unique<qz::UnicodePairUnits>();
   qz::BuildPairUnits(c.id, to.data(), to.size() / 2, pairs.get());
   std::vector<Units> texts;
-  Bytes real = ReadBytes(std::string(QZ_TEST_TEXT_DIR) + "/" + c.name + ".txt");
+  Bytes real = ReadFileBytes(std::string(QZ_TEST_TEXT_DIR) + "/" + c.name + ".txt");
   if (real.size() > (16u << 10)) real.resize(16u << 10);
   Units u(real.size() + 1);
   u.resize(qz::ToUnicodeWithTable(c.id, real.data(), real.size(), u.data(), real.size(), to.data(),
@@ -276,8 +265,8 @@ TEST(TableLoops, FromUnicodeAsTheScalarLoopAtEveryRoom) {
   const Coding kWithEucJis[] = {kCodings[0], kCodings[1], kCodings[2], kCodings[3],
                                 {DBCODE_EUCJIS, "sjis", "QZJS2UC.TAB", "QZUC2JS.TAB"}};
   for (const Coding &c : kWithEucJis) {
-    const Bytes to = ReadBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.to_unicode);
-    const Bytes table = ReadBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.from_unicode);
+    const Bytes to = ReadFileBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.to_unicode);
+    const Bytes table = ReadFileBytes(std::string(QZ_TEST_DATA_DIR) + "/" + c.from_unicode);
     ASSERT_GT(table.size(), 100000u) << c.from_unicode;
     const auto texts = UnitTexts(c, to, rng);
     ASSERT_GT(texts[0].size(), 1000u) << "no real text for " << c.name;

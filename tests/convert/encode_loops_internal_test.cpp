@@ -7,6 +7,7 @@
 // (both may use the room behind what they return as scratch).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -130,6 +131,16 @@ Bytes Utf8Of(const std::u32string &t) {
   return b;
 }
 
+// Whether the present path (ra, into a) did what the old one (rb, into b)
+// did: the same counts, the same bytes before the length, and every byte
+// of a from the room on still the 0xEE it was filled with.
+bool SameOutput(const FastResult &ra, const Bytes &a, const FastResult &rb, const Bytes &b, std::size_t room) {
+  bool same = ra.read == rb.read && ra.written == rb.written &&
+              std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(ra.written), b.begin());
+  for (std::size_t g = room; g < a.size(); ++g) same = same && a[g] == 0xEE;
+  return same;
+}
+
 TEST(EncodeLoops, AsBeforeFromUtf16AndUtf8) {
   std::mt19937 rng(12);
   for (const Case &c : kCases) {
@@ -192,10 +203,7 @@ TEST(EncodeLoops, AsBeforeFromUtf16AndUtf8) {
               const FastResult ra = mine(*data, in + from, n, a.data(), room);
               const FastResult rb = theirs(*data, in + from, n, b.data(), room);
               ++cases;
-              bool same = ra.read == rb.read && ra.written == rb.written &&
-                          std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(ra.written), b.begin());
-              for (std::size_t g = room; g < a.size(); ++g) same = same && a[g] == 0xEE;
-              if (!same && ++differ <= 5)
+              if (!SameOutput(ra, a, rb, b, room) && ++differ <= 5)
                 ADD_FAILURE() << c.name << (utf16 ? " from UTF-16LE" : " from UTF-8") << ": align " << align
                               << " from " << from << " n " << n << " room " << room << ": read " << ra.read
                               << " wrote " << ra.written << ", before " << rb.read << " and " << rb.written;
@@ -228,10 +236,7 @@ TEST(EncodeLoops, AsBeforeAtEveryRoom) {
           const FastResult ra = mine(*data, text.data(), text.size(), a.data(), room);
           const FastResult rb = theirs(*data, text.data(), text.size(), b.data(), room);
           ++cases;
-          bool same = ra.read == rb.read && ra.written == rb.written &&
-                      std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(ra.written), b.begin());
-          for (std::size_t g = room; g < a.size(); ++g) same = same && a[g] == 0xEE;
-          if (!same && ++differ <= 5)
+          if (!SameOutput(ra, a, rb, b, room) && ++differ <= 5)
             ADD_FAILURE() << c.name << (utf16 ? " from UTF-16LE" : " from UTF-8") << ": text " << t << " room "
                           << room << ": read " << ra.read << " wrote " << ra.written << ", before " << rb.read
                           << " and " << rb.written;

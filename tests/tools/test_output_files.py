@@ -94,13 +94,21 @@ class OutputFiles(ToolCase):
         out = self.write("out.txt", b"old\n")
         os.chmod(out, 0o444)
         os.chown(out, 65534, 65534)
+        # The build tree may lie where the other user cannot look (a
+        # checkout in a private directory): the table goes beside the files.
+        tables = os.path.join(self.tmp, "tables")
+        os.mkdir(tables)
+        os.chmod(tables, 0o755)
+        shutil.copy(os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(tooltest.ARGS.tool))),
+                                 "share", "qzdbcs32", "QZCVGBK.TAB"), tables)
+        os.chmod(os.path.join(tables, "QZCVGBK.TAB"), 0o644)
         p = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] +
                            command("convert", "--from", "gb", "--to", "utf-8", src, "-o", out),
-                           capture_output=True)
+                           capture_output=True, env=dict(os.environ, QZCONV_TABLES=tables))
         self.assertEqual(p.returncode, 2, p.stderr)
         self.assertIn(b"Permission denied", p.stderr)
         self.assertEqual(self.read(out), b"old\n")
-        self.assertEqual(self.listing(), ["in.gb", "out.txt"])
+        self.assertEqual(sorted(self.listing()), ["in.gb", "out.txt", "tables"])
 
     @POSIX_ONLY
     def test_symlink_target_written(self):

@@ -100,99 +100,75 @@ DecodeResult Decode(CodecState &state, const CodingData &data, const std::uint8_
 // left to Decode, which reports it.
 using AsciiStops = RunStops<'~', '~', true>;
 
-template <class Runs, bool kUtf16>
-FastResult Straight(const CodingData &data, const std::uint8_t *in, std::size_t size, std::uint8_t *out,
-                    std::size_t room) {
-  constexpr std::size_t kUnit = kUtf16 ? 2 : 1;
-  // Kept in locals: the compiler cannot tell that the output does not
-  // overwrite them.
-  const std::uint16_t *const pair16 = data.pair_utf16;
-  const std::uint32_t *const pair8 = data.pair_utf8;
-  std::size_t i = 0, w = 0;
-  for (;;) {
-    const std::size_t fit = (room - w) / kUnit;
-    const std::size_t n = size - i < fit ? size - i : fit;
-    const std::size_t k = kUtf16 ? Runs::template PlainWide<AsciiStops>(in + i, out + w, n)
-                                 : Runs::template Plain<AsciiStops>(in + i, out + w, n);
-    i += k;
-    w += k * kUnit;
-    if (size - i < 2 || in[i] != '~') break;
-    const unsigned d = in[i + 1];
-    if (d == '~') {
-      if (room - w < kUnit) break;
-      out[w] = '~';
-      if (kUtf16) out[w + 1] = 0;
-      w += kUnit;
-      i += 2;
-      continue;
-    }
-    if (d == '\n') {
-      i += 2;
-      continue;
-    }
-    if (d != '{') break;
-    // A run, taken only when it is closed.
-    std::size_t j = i + 2, v = w;
-    bool closed = false;
-    while (size - j >= 2) {
-      const unsigned a = in[j], b = in[j + 1];
-      if (a == '~') {
-        closed = b == '}';
-        break;
+template <bool kUtf16>
+struct Straight {
+  template <class Runs>
+  static FastResult Run(const CodingData &data, const std::uint8_t *in, std::size_t size, std::uint8_t *out,
+                       std::size_t room) {
+    constexpr std::size_t kUnit = kUtf16 ? 2 : 1;
+    // Kept in locals: the compiler cannot tell that the output does not
+    // overwrite them.
+    const std::uint16_t *const pair16 = data.pair_utf16;
+    const std::uint32_t *const pair8 = data.pair_utf8;
+    std::size_t i = 0, w = 0;
+    for (;;) {
+      const std::size_t fit = (room - w) / kUnit;
+      const std::size_t n = size - i < fit ? size - i : fit;
+      const std::size_t k = kUtf16 ? Runs::template PlainWide<AsciiStops>(in + i, out + w, n)
+                                   : Runs::template Plain<AsciiStops>(in + i, out + w, n);
+      i += k;
+      w += k * kUnit;
+      if (size - i < 2 || in[i] != '~') break;
+      const unsigned d = in[i + 1];
+      if (d == '~') {
+        if (room - w < kUnit) break;
+        out[w] = '~';
+        if (kUtf16) out[w + 1] = 0;
+        w += kUnit;
+        i += 2;
+        continue;
       }
-      const bool lead_ok = InGbRange(a), trail_ok = InGbRange(b);
-      if (!(lead_ok & trail_ok)) break;
-      const std::size_t pair = (a | 0x80) | (b | 0x80) << 8;
-      if constexpr (kUtf16) {
-        const std::uint16_t u = pair16[pair];
-        if ((u == 0) | (room - v < 2)) break;
-        Store16LE(out + v, u);
-        v += 2;
-      } else {
-        const std::uint32_t e = pair8[pair];
-        if ((e == 0) | (room - v < 4)) break;
-        const std::uint32_t bytes = e & 0xFFFFFF;
-        std::memcpy(out + v, &bytes, 4);
-        v += e >> 24;
+      if (d == '\n') {
+        i += 2;
+        continue;
       }
-      j += 2;
+      if (d != '{') break;
+      // A run, taken only when it is closed.
+      std::size_t j = i + 2, v = w;
+      bool closed = false;
+      while (size - j >= 2) {
+        const unsigned a = in[j], b = in[j + 1];
+        if (a == '~') {
+          closed = b == '}';
+          break;
+        }
+        const bool lead_ok = InGbRange(a), trail_ok = InGbRange(b);
+        if (!(lead_ok & trail_ok)) break;
+        const std::size_t pair = (a | 0x80) | (b | 0x80) << 8;
+        if constexpr (kUtf16) {
+          const std::uint16_t u = pair16[pair];
+          if ((u == 0) | (room - v < 2)) break;
+          Store16LE(out + v, u);
+          v += 2;
+        } else {
+          const std::uint32_t e = pair8[pair];
+          if ((e == 0) | (room - v < 4)) break;
+          const std::uint32_t bytes = e & 0xFFFFFF;
+          std::memcpy(out + v, &bytes, 4);
+          v += e >> 24;
+        }
+        j += 2;
+      }
+      if (!closed) break;
+      i = j + 2;
+      w = v;
     }
-    if (!closed) break;
-    i = j + 2;
-    w = v;
+    return {i, w};
   }
-  return {i, w};
-}
+};
 
-#ifdef QZ_X86
-template <bool kUtf16>
-QZ_TARGET_SSE2 __attribute__((flatten)) FastResult StraightSse2(const CodingData &data, const std::uint8_t *in,
-                                                                std::size_t size, std::uint8_t *out,
-                                                                std::size_t room) {
-  return Straight<Sse2Runs, kUtf16>(data, in, size, out, room);
-}
-template <bool kUtf16>
-QZ_TARGET_AVX2 __attribute__((flatten)) FastResult StraightAvx2(const CodingData &data, const std::uint8_t *in,
-                                                                std::size_t size, std::uint8_t *out,
-                                                                std::size_t room) {
-  return Straight<Avx2Runs, kUtf16>(data, in, size, out, room);
-}
-#endif
-
-template <bool kUtf16>
-FastResult StraightPath(const CodingData &data, const std::uint8_t *in, std::size_t size, std::uint8_t *out,
-                        std::size_t room) {
-#ifdef QZ_X86
-  switch (FastestRunLoop()) {
-    case RunLoop::kAvx2: return StraightAvx2<kUtf16>(data, in, size, out, room);
-    case RunLoop::kSse2: return StraightSse2<kUtf16>(data, in, size, out, room);
-    case RunLoop::kBytes: break;
-  }
-#endif
-  return Straight<ByteRuns, kUtf16>(data, in, size, out, room);
-}
-
-constexpr FastPaths kStraightPaths = {StraightPath<false>, StraightPath<true>, nullptr, nullptr};
+constexpr FastPaths kStraightPaths = {FastestRuns<Straight<false>>::Run, FastestRuns<Straight<true>>::Run, nullptr,
+                                       nullptr};
 
 EncodeResult Encode(CodecState &state, const CodingData &data, const char32_t *in,
                     std::size_t count, std::uint8_t *out, std::size_t room) {

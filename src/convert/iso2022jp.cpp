@@ -136,104 +136,80 @@ int SetAt(const std::uint8_t *in, std::size_t size, std::uint32_t &set) {
   return length > 0 ? length : 0;
 }
 
-template <class Runs, bool kUtf16>
-FastResult Straight(const CodingData &data, const std::uint8_t *in, std::size_t size, std::uint8_t *out,
-                    std::size_t room) {
-  constexpr std::size_t kUnit = kUtf16 ? 2 : 1;
-  // Kept in locals: the compiler cannot tell that the output does not
-  // overwrite them.
-  const std::uint16_t *const pair16 = data.pair_utf16;
-  const std::uint32_t *const pair8 = data.pair_utf8;
-  std::size_t i = 0, w = 0;
-  for (;;) {
-    const std::size_t fit = (room - w) / kUnit;
-    const std::size_t n = size - i < fit ? size - i : fit;
-    const std::size_t k = kUtf16 ? Runs::template PlainWide<AsciiStops>(in + i, out + w, n)
-                                 : Runs::template Plain<AsciiStops>(in + i, out + w, n);
-    i += k;
-    w += k * kUnit;
-    if (i == size || in[i] != kEsc) break;
-    std::uint32_t set = kAscii;
-    const int length = SetAt(in + i, size - i, set);
-    if (length == 0) break;
-    if (set == kAscii) {
-      i += static_cast<std::size_t>(length);
-      continue;
-    }
-    if (set != kJis0208) break;
-    // A run, taken only when it goes back to ASCII.
-    std::size_t j = i + static_cast<std::size_t>(length), v = w;
-    bool closed = false;
+template <bool kUtf16>
+struct Straight {
+  template <class Runs>
+  static FastResult Run(const CodingData &data, const std::uint8_t *in, std::size_t size, std::uint8_t *out,
+                       std::size_t room) {
+    constexpr std::size_t kUnit = kUtf16 ? 2 : 1;
+    // Kept in locals: the compiler cannot tell that the output does not
+    // overwrite them.
+    const std::uint16_t *const pair16 = data.pair_utf16;
+    const std::uint32_t *const pair8 = data.pair_utf8;
+    std::size_t i = 0, w = 0;
     for (;;) {
-      // The pairs that fit the room, each tested only for being one: ESC
-      // (and whatever else is no pair) ends them.
-      const std::size_t fits = kUtf16 ? (room - v) / 2 : (room - v) / 4;
-      const std::size_t end = j + (fits < (size - j) / 2 ? fits : (size - j) / 2) * 2;
-      while (j < end) {
-        const unsigned a = in[j], b = in[j + 1];
-        const bool lead_ok = Jis0208Row(a), trail_ok = In94(b);
-        if (!(lead_ok & trail_ok)) break;
-        const std::size_t pair = (a | 0x80) | (b | 0x80) << 8;
-        if constexpr (kUtf16) {
-          const std::uint16_t u = pair16[pair];
-          if (u == 0) break;
-          Store16LE(out + v, u);
-          v += 2;
-        } else {
-          const std::uint32_t e = pair8[pair];
-          if (e == 0) break;
-          const std::uint32_t bytes = e & 0xFFFFFF;
-          std::memcpy(out + v, &bytes, 4);
-          v += e >> 24;
+      const std::size_t fit = (room - w) / kUnit;
+      const std::size_t n = size - i < fit ? size - i : fit;
+      const std::size_t k = kUtf16 ? Runs::template PlainWide<AsciiStops>(in + i, out + w, n)
+                                   : Runs::template Plain<AsciiStops>(in + i, out + w, n);
+      i += k;
+      w += k * kUnit;
+      if (i == size || in[i] != kEsc) break;
+      std::uint32_t set = kAscii;
+      const int length = SetAt(in + i, size - i, set);
+      if (length == 0) break;
+      if (set == kAscii) {
+        i += static_cast<std::size_t>(length);
+        continue;
+      }
+      if (set != kJis0208) break;
+      // A run, taken only when it goes back to ASCII.
+      std::size_t j = i + static_cast<std::size_t>(length), v = w;
+      bool closed = false;
+      for (;;) {
+        // The pairs that fit the room, each tested only for being one: ESC
+        // (and whatever else is no pair) ends them.
+        const std::size_t fits = kUtf16 ? (room - v) / 2 : (room - v) / 4;
+        const std::size_t end = j + (fits < (size - j) / 2 ? fits : (size - j) / 2) * 2;
+        while (j < end) {
+          const unsigned a = in[j], b = in[j + 1];
+          const bool lead_ok = Jis0208Row(a), trail_ok = In94(b);
+          if (!(lead_ok & trail_ok)) break;
+          const std::size_t pair = (a | 0x80) | (b | 0x80) << 8;
+          if constexpr (kUtf16) {
+            const std::uint16_t u = pair16[pair];
+            if (u == 0) break;
+            Store16LE(out + v, u);
+            v += 2;
+          } else {
+            const std::uint32_t e = pair8[pair];
+            if (e == 0) break;
+            const std::uint32_t bytes = e & 0xFFFFFF;
+            std::memcpy(out + v, &bytes, 4);
+            v += e >> 24;
+          }
+          j += 2;
         }
-        j += 2;
+        if (j == size || in[j] != kEsc) break;
+        std::uint32_t next = set;
+        const int more = SetAt(in + j, size - j, next);
+        if (more == 0 || (next != kAscii && next != kJis0208)) break;
+        j += static_cast<std::size_t>(more);
+        if (next == kAscii) {
+          closed = true;
+          break;
+        }
       }
-      if (j == size || in[j] != kEsc) break;
-      std::uint32_t next = set;
-      const int more = SetAt(in + j, size - j, next);
-      if (more == 0 || (next != kAscii && next != kJis0208)) break;
-      j += static_cast<std::size_t>(more);
-      if (next == kAscii) {
-        closed = true;
-        break;
-      }
+      if (!closed) break;
+      i = j;
+      w = v;
     }
-    if (!closed) break;
-    i = j;
-    w = v;
+    return {i, w};
   }
-  return {i, w};
-}
+};
 
-#ifdef QZ_X86
-template <bool kUtf16>
-QZ_TARGET_SSE2 __attribute__((flatten)) FastResult StraightSse2(const CodingData &data, const std::uint8_t *in,
-                                                                std::size_t size, std::uint8_t *out,
-                                                                std::size_t room) {
-  return Straight<Sse2Runs, kUtf16>(data, in, size, out, room);
-}
-template <bool kUtf16>
-QZ_TARGET_AVX2 __attribute__((flatten)) FastResult StraightAvx2(const CodingData &data, const std::uint8_t *in,
-                                                                std::size_t size, std::uint8_t *out,
-                                                                std::size_t room) {
-  return Straight<Avx2Runs, kUtf16>(data, in, size, out, room);
-}
-#endif
-
-template <bool kUtf16>
-FastResult StraightPath(const CodingData &data, const std::uint8_t *in, std::size_t size, std::uint8_t *out,
-                        std::size_t room) {
-#ifdef QZ_X86
-  switch (FastestRunLoop()) {
-    case RunLoop::kAvx2: return StraightAvx2<kUtf16>(data, in, size, out, room);
-    case RunLoop::kSse2: return StraightSse2<kUtf16>(data, in, size, out, room);
-    case RunLoop::kBytes: break;
-  }
-#endif
-  return Straight<ByteRuns, kUtf16>(data, in, size, out, room);
-}
-
-constexpr FastPaths kStraightPaths = {StraightPath<false>, StraightPath<true>, nullptr, nullptr};
+constexpr FastPaths kStraightPaths = {FastestRuns<Straight<false>>::Run, FastestRuns<Straight<true>>::Run, nullptr,
+                                       nullptr};
 
 // The 7-bit JIS X 0208 pair of a code point, or 0 when it has none.
 unsigned Jis0208Pair(const CodingData &data, char32_t cp) {

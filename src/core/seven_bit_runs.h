@@ -8,7 +8,8 @@
 // (AVX2) vector loops, built for those instruction sets whatever the
 // compiler's baseline (the 32-bit DLL's has neither) and chosen at run time
 // (FastestRunLoop). A decoder is written once as a template over the steps
-// (ByteRuns, Sse2Runs, Avx2Runs) and instantiated for each.
+// (ByteRuns, Sse2Runs, Avx2Runs) and instantiated for each (FastestRuns
+// below picks the copy at run time).
 //
 // A step over s[0 .. n) reads only those bytes and writes only d[0 .. k),
 // k the bytes it took: a vector that ends within the run stores the bytes
@@ -247,5 +248,35 @@ struct Avx2Runs {
 };
 
 #endif  // QZ_X86
+
+// A walk written once over the steps, Walk::Run<Runs>(args...), run with
+// the fastest loops this build and CPU have: each vector copy is built for
+// its instruction set with the walk and its steps inlined into it, so the
+// call costs one branch. Run<...> takes the walk's arguments by value and
+// converts to a function pointer of the walk's signature.
+template <class Walk>
+struct FastestRuns {
+#ifdef QZ_X86
+  template <class... Args>
+  QZ_TARGET_SSE2 __attribute__((flatten)) static auto Sse2(Args... args) {
+    return Walk::template Run<Sse2Runs>(args...);
+  }
+  template <class... Args>
+  QZ_TARGET_AVX2 __attribute__((flatten)) static auto Avx2(Args... args) {
+    return Walk::template Run<Avx2Runs>(args...);
+  }
+#endif
+  template <class... Args>
+  static auto Run(Args... args) {
+#ifdef QZ_X86
+    switch (FastestRunLoop()) {
+      case RunLoop::kAvx2: return Avx2(args...);
+      case RunLoop::kSse2: return Sse2(args...);
+      case RunLoop::kBytes: break;
+    }
+#endif
+    return Walk::template Run<ByteRuns>(args...);
+  }
+};
 
 }  // namespace qz

@@ -4,6 +4,10 @@
 
 #include "convert/codec.h"
 
+namespace qz {
+enum class RunLoop;  // core/seven_bit_runs.h
+}
+
 namespace qz::convert {
 
 extern const Codec kUtf8Codec;        // unicode.cpp
@@ -26,6 +30,12 @@ extern const Codec kEUCJPCodec;       // double_byte.cpp
 extern const Codec kISO2022JPCodec;   // iso2022jp.cpp
 extern const Codec kEUCKRCodec;       // double_byte.cpp
 extern const Codec kCP949Codec;       // double_byte.cpp
+
+// For the tests: the straight paths from UTF-8 and UTF-16LE (from_utf8,
+// from_utf16le; the others null) with the steps of one run loop
+// (core/seven_bit_runs.h), whatever the CPU would choose.
+FastPaths HZEncodePathsWith(RunLoop loop);         // hz.cpp
+FastPaths ISO2022JPEncodePathsWith(RunLoop loop);  // iso2022jp.cpp
 
 // True when the codec can convert (the ones still being written are rows
 // of the registry without functions).

@@ -14,13 +14,15 @@
 // "~~". Lines are not folded (the folding encoder is the tool's).
 //
 // Straight paths to UTF-8 and UTF-16LE take ASCII and whole closed runs
-// (below).
+// (below); those from UTF-8 and UTF-16LE write ASCII, tildes and each run
+// the encoder would close (convert/seven_bit_encode.h).
 //
 // State: word[0] is 1 in GB mode, 0 in ASCII mode.
 #include <cstring>
 
 #include "convert/codec.h"
 #include "convert/codecs.h"
+#include "convert/seven_bit_encode.h"
 #include "convert/tables.h"
 #include "core/seven_bit_runs.h"
 
@@ -167,8 +169,22 @@ struct Straight {
   }
 };
 
-constexpr FastPaths kStraightPaths = {FastestRuns<Straight<false>>::Run, FastestRuns<Straight<true>>::Run, nullptr,
-                                       nullptr};
+// ---- The straight paths from UTF-8 and UTF-16LE -----------------------------
+
+// GB mode between "~{" and "~}", "~" written "~~" (convert/seven_bit_encode.h).
+struct HzForm {
+  static constexpr std::size_t kEscape = 2;
+  static constexpr unsigned char kOpen[kEscape] = {'~', '{'}, kClose[kEscape] = {'~', '}'};
+  static constexpr bool kDoubledTilde = true;
+  static bool Writes(unsigned value) { return IsEucPairValue(value); }
+#ifdef QZ_X86
+  QZ_AVX2_HELPER static __m128i WritesLanes(__m128i values) { return EucPairLanes(values); }
+#endif
+};
+
+constexpr FastPaths kStraightPaths = {FastestRuns<Straight<false>>::Run, FastestRuns<Straight<true>>::Run,
+                                      FastestRuns<SevenBitEncoder<HzForm>::FromUtf8>::Run,
+                                      FastestRuns<SevenBitEncoder<HzForm>::FromUtf16>::Run};
 
 EncodeResult Encode(CodecState &state, const CodingData &data, const char32_t *in,
                     std::size_t count, std::uint8_t *out, std::size_t room) {
@@ -213,6 +229,8 @@ EncodeResult Finish(CodecState &state, const CodingData &, std::uint8_t *out, st
 }
 
 }  // namespace
+
+FastPaths HZEncodePathsWith(RunLoop loop) { return SevenBitEncodePaths<HzForm>(loop); }
 
 // "~{" and a pair, or "~}" and "~~": 4 bytes at most for one code point.
 const Codec kHZCodec = {Decode, Encode, nullptr, nullptr, Finish, "QZCVGB.TAB", 4, 2, '?', &kStraightPaths};

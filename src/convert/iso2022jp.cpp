@@ -17,13 +17,15 @@
 // width katakana and JIS X 0212 have no form in it.
 //
 // Straight paths to UTF-8 and UTF-16LE take ASCII and whole runs that go
-// back to ASCII (below).
+// back to ASCII (below); those from UTF-8 and UTF-16LE write ASCII and each
+// JIS X 0208 run the encoder would close (convert/seven_bit_encode.h).
 //
 // State: word[0] is the set in use (kAscii, kRoman, kKana, kJis0208).
 #include <cstring>
 
 #include "convert/codec.h"
 #include "convert/codecs.h"
+#include "convert/seven_bit_encode.h"
 #include "convert/tables.h"
 #include "core/seven_bit_runs.h"
 
@@ -208,8 +210,30 @@ struct Straight {
   }
 };
 
-constexpr FastPaths kStraightPaths = {FastestRuns<Straight<false>>::Run, FastestRuns<Straight<true>>::Run, nullptr,
-                                       nullptr};
+// ---- The straight paths from UTF-8 and UTF-16LE -----------------------------
+
+// JIS X 0208 runs between ESC $ B and ESC ( B (convert/seven_bit_encode.h).
+struct Iso2022JpForm {
+  static constexpr std::size_t kEscape = 3;
+  static constexpr unsigned char kOpen[kEscape] = {kEsc, '$', 'B'}, kClose[kEscape] = {kEsc, '(', 'B'};
+  static constexpr bool kDoubledTilde = false;
+  static bool Writes(unsigned value) { return IsEucPairValue(value) && Jis0208Row(value >> 8 & 0x7F); }
+#ifdef QZ_X86
+  // Jis0208Row on the lead bytes in EUC form.
+  QZ_AVX2_HELPER static __m128i WritesLanes(__m128i values) {
+    const __m128i lead = _mm_srli_epi16(values, 8);
+    auto within = [lead](short first, short last) {
+      return _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(static_cast<short>(first - 1))),
+                           _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(last + 1)), lead));
+    };
+    return _mm_and_si128(EucPairLanes(values), _mm_or_si128(within(0xA1, 0xA8), within(0xB0, 0xF4)));
+  }
+#endif
+};
+
+constexpr FastPaths kStraightPaths = {FastestRuns<Straight<false>>::Run, FastestRuns<Straight<true>>::Run,
+                                      FastestRuns<SevenBitEncoder<Iso2022JpForm>::FromUtf8>::Run,
+                                      FastestRuns<SevenBitEncoder<Iso2022JpForm>::FromUtf16>::Run};
 
 // The 7-bit JIS X 0208 pair of a code point, or 0 when it has none.
 unsigned Jis0208Pair(const CodingData &data, char32_t cp) {
@@ -267,6 +291,8 @@ EncodeResult Finish(CodecState &state, const CodingData &, std::uint8_t *out, st
 }
 
 }  // namespace
+
+FastPaths ISO2022JPEncodePathsWith(RunLoop loop) { return SevenBitEncodePaths<Iso2022JpForm>(loop); }
 
 // An escape and a pair: 5 bytes at most for one code point.
 const Codec kISO2022JPCodec = {Decode, Encode, nullptr, nullptr, Finish, "QZCVEUCJ.TAB", 5, 3, '?', &kStraightPaths};

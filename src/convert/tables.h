@@ -87,12 +87,15 @@ struct CodingData {
 };
 
 // The pair of code point cp in a 94 x 94 set as the set's table holds it
-// (EUC form, both bytes 0xA1..0xFE), or 0 when the set has none: what the
-// 7-bit forms write with bit 7 cleared.
+// (EUC form, both bytes 0xA1..0xFE: IsEucPairValue), or 0 when the set has
+// none: what the 7-bit forms write with bit 7 cleared.
+inline bool IsEucPairValue(unsigned value) {
+  return IsEucByte(static_cast<int>(value >> 8)) && IsEucByte(static_cast<int>(value & 0xFF));
+}
 inline unsigned EucPairOf(const CodingData &data, char32_t cp) {
   if (cp > 0xFFFF || data.bmp == nullptr) return 0;
   const unsigned value = data.bmp[cp];
-  return IsEucByte(static_cast<int>(value >> 8)) && IsEucByte(static_cast<int>(value & 0xFF)) ? value : 0;
+  return IsEucPairValue(value) ? value : 0;
 }
 
 inline constexpr std::uint32_t kPairFlag = 0x80000000u;

@@ -222,11 +222,11 @@ struct Iso2022JpForm {
   // Jis0208Row on the lead bytes in EUC form.
   QZ_AVX2_HELPER static __m128i WritesLanes(__m128i values) {
     const __m128i lead = _mm_srli_epi16(values, 8);
-    auto within = [lead](short first, short last) {
-      return _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(static_cast<short>(first - 1))),
-                           _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(last + 1)), lead));
-    };
-    return _mm_and_si128(EucPairLanes(values), _mm_or_si128(within(0xA1, 0xA8), within(0xB0, 0xF4)));
+    const __m128i rows_1_8 = _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0xA0)),
+                                           _mm_cmpgt_epi16(_mm_set1_epi16(0xA9), lead));
+    const __m128i rows_16_84 = _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0xAF)),
+                                             _mm_cmpgt_epi16(_mm_set1_epi16(0xF5), lead));
+    return _mm_and_si128(EucPairLanes(values), _mm_or_si128(rows_1_8, rows_16_84));
   }
 #endif
 };

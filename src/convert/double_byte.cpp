@@ -651,23 +651,50 @@ std::size_t PutFast(const CodingData &d, char32_t c, std::uint8_t *out, std::siz
 }
 
 #ifdef QZ_X86
+// The table values of the eight little-endian units at units: eight loads
+// and inserts, the table indexed as 16-bit entries so that each unit costs
+// two instructions (a load of the unit, an insert from the table).
+QZ_AVX2_HELPER inline __m128i LookUpUnits8(const std::uint16_t *table, const std::uint8_t *units) {
+  __m128i e = _mm_cvtsi32_si128(table[Load16LE(units)]);
+  e = _mm_insert_epi16(e, table[Load16LE(units + 2)], 1);
+  e = _mm_insert_epi16(e, table[Load16LE(units + 4)], 2);
+  e = _mm_insert_epi16(e, table[Load16LE(units + 6)], 3);
+  e = _mm_insert_epi16(e, table[Load16LE(units + 8)], 4);
+  e = _mm_insert_epi16(e, table[Load16LE(units + 10)], 5);
+  e = _mm_insert_epi16(e, table[Load16LE(units + 12)], 6);
+  e = _mm_insert_epi16(e, table[Load16LE(units + 14)], 7);
+  return e;
+}
+
 // From UTF-16LE eight units a turn with AVX2 (unicode/narrow_units.h) from
 // in + i, out + w while a block and its output fit: each unit below 0x80
 // itself, every other its table value, two bytes high byte first for a
-// value of 0x100 or more. A block holding a unit the coding lacks (value
-// 0, the surrogates among them) or, in EUC-JP, one of three bytes stops
-// the loop there, for the scalar steps. Not for Big5-HKSCS (its pairs).
-template <Form kForm>
+// value of 0x100 or more; with kAsciiRuns, sixteen units below 0x80
+// packed at once (not for the units of the UTF-8 path, whose long ASCII
+// runs are copied before they become units). A block
+// holding a unit the coding lacks (value 0, the surrogates among them)
+// or, in EUC-JP, one of three bytes stops the loop there, for the scalar
+// steps. Each block is stored whole (16 bytes): the room behind what is
+// written is the caller's scratch, and the next block's store covers it.
+// Not for Big5-HKSCS (its pairs).
+template <Form kForm, bool kAsciiRuns>
 QZ_TARGET_AVX2 FastResult EncodeUtf16Blocks(const CodingData &d, const std::uint8_t *in, std::size_t size,
                                             std::uint8_t *out, std::size_t room, std::size_t i, std::size_t w) {
-  const auto *const table = reinterpret_cast<const unsigned char *>(d.bmp);
-  PendingBlock pending{};
-  bool have = false;
+  const std::uint16_t *const table = d.bmp;
+  const __m128i not_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
   while (size - i >= 16 && room - w >= 16) {
     const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(static_cast<short>(0xFF80))),
-                                          _mm_setzero_si128());
-    const __m128i v = _mm_blendv_epi8(LookUp8(table, in + i), u, ascii);
+    if (kAsciiRuns && size - i >= 32) {
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 16));
+      if (_mm_testz_si128(_mm_or_si128(u, next), not_ascii)) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + w), _mm_packus_epi16(u, next));
+        i += 32;
+        w += 16;
+        continue;
+      }
+    }
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(u, not_ascii), _mm_setzero_si128());
+    const __m128i v = _mm_blendv_epi8(LookUpUnits8(table, in + i), u, ascii);
     __m128i stop = _mm_andnot_si128(ascii, _mm_cmpeq_epi16(v, _mm_setzero_si128()));
     if constexpr (kForm == Form::kEucJP) {
       // 0x100..0x7FFF: 8F and two bytes.
@@ -678,15 +705,10 @@ QZ_TARGET_AVX2 FastResult EncodeUtf16Blocks(const CodingData &d, const std::uint
     }
     if (_mm_movemask_epi8(stop) != 0) break;
     const unsigned m = WideLanes(v);
-    if (have) _mm_storeu_si128(reinterpret_cast<__m128i *>(pending.at), pending.bytes);
-    pending = {PackLanes(v, m, kPackHighFirst), out + w, 8u + static_cast<unsigned>(std::popcount(m))};
-    have = true;
-    w += pending.length;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + w), PackLanes(v, m, kPackHighFirst));
+    w += 8u + static_cast<unsigned>(std::popcount(m));
     i += 16;
   }
-  // The room behind what is written is the caller's scratch: the last
-  // block goes out whole too.
-  if (have) _mm_storeu_si128(reinterpret_cast<__m128i *>(pending.at), pending.bytes);
   return {i, w};
 }
 #endif
@@ -699,7 +721,7 @@ FastResult EncodeUtf16WithBlocks(const CodingData &d, const std::uint8_t *in, st
   std::size_t i = 0, w = 0;
   for (;;) {
 #ifdef QZ_X86
-    const FastResult blocks = EncodeUtf16Blocks<kForm>(d, in, size, out, room, i, w);
+    const FastResult blocks = EncodeUtf16Blocks<kForm, true>(d, in, size, out, room, i, w);
     i = blocks.read;
     w = blocks.written;
 #endif
@@ -746,7 +768,7 @@ FastResult EncodeUtf8WithBlocks(const CodingData &d, const std::uint8_t *in, std
       const std::size_t whole = (decoded.written + 7) & ~std::size_t{7};
       std::memset(units + decoded.written, 0, 2 * (whole - decoded.written));
       const auto *const as_bytes = reinterpret_cast<const std::uint8_t *>(units);
-      const FastResult blocks = EncodeUtf16Blocks<kForm>(d, as_bytes, 2 * whole, out, room, 0, w);
+      const FastResult blocks = EncodeUtf16Blocks<kForm, false>(d, as_bytes, 2 * whole, out, room, 0, w);
       std::size_t k = blocks.read / 2;
       w = blocks.written;
       if (k > decoded.written) {

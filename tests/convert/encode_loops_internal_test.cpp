@@ -247,4 +247,43 @@ TEST(EncodeLoops, AsBeforeAtEveryRoom) {
   }
 }
 
+// Text of ASCII runs of every length up to 40 between short runs of CJK
+// (now and then a Thai letter, which none of the codings has in two
+// bytes), at every room: where the sixteen-unit ASCII steps of the blocks
+// start and end, against the blocks of eight and the end of the room.
+TEST(EncodeLoops, AsBeforeAroundAsciiRuns) {
+  std::mt19937 rng(1216);
+  for (const Case &c : kCases) {
+    qz_error error{};
+    const CodingData *data = qz::convert::LoadTables(c.codec->table_file, QZ_TEST_DATA_DIR, &error);
+    ASSERT_NE(data, nullptr) << c.name;
+    for (bool utf16 : {true, false}) {
+      const FastFn mine = utf16 ? c.codec->fast->from_utf16le : c.codec->fast->from_utf8;
+      const FastFn theirs = OldPath(c.form, utf16);
+      int cases = 0, differ = 0;
+      for (int t = 0; t < 60; ++t) {
+        std::u32string runs;
+        while (runs.size() < 60 + rng() % 60) {
+          const std::size_t ascii = rng() % 41, cjk = rng() % 6;
+          for (std::size_t k = 0; k < ascii; ++k) runs.push_back(static_cast<char32_t>(0x20 + rng() % 0x5F));
+          for (std::size_t k = 0; k < cjk; ++k)
+            runs.push_back(rng() % 40 == 0 ? U'\u0E01' : static_cast<char32_t>(0x4E00 + rng() % 0x100));
+        }
+        const Bytes text = utf16 ? Utf16Of(runs, false) : Utf8Of(runs);
+        for (std::size_t room = 0; room <= text.size() + 4; ++room) {
+          Bytes a(room + 32, 0xEE), b(room + 32, 0xEE);
+          const FastResult ra = mine(*data, text.data(), text.size(), a.data(), room);
+          const FastResult rb = theirs(*data, text.data(), text.size(), b.data(), room);
+          ++cases;
+          if (!SameOutput(ra, a, rb, b, room) && ++differ <= 5)
+            ADD_FAILURE() << c.name << (utf16 ? " from UTF-16LE" : " from UTF-8") << ": text " << t << " room "
+                          << room << ": read " << ra.read << " wrote " << ra.written << ", before " << rb.read
+                          << " and " << rb.written;
+        }
+      }
+      EXPECT_EQ(differ, 0) << c.name << ": " << differ << " of " << cases << " cases differ";
+    }
+  }
+}
+
 }  // namespace

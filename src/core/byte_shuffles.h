@@ -49,4 +49,19 @@ struct SpreadAfterLeads {
 };
 inline constexpr SpreadAfterLeads kSpreadAfterLeads {};
 
+// Controls that move the last bytes of a load into place, for a source of
+// n bytes read with two loads that overlap (never past its end): from
+// bytes + 32 - n (16 bytes) for 16 <= n <= 32, the load of its last 16
+// bytes becomes bytes 16..n-1 followed by zeros; from bytes + 48 - n (8
+// bytes, in the second half) for 8 <= n <= 16, the load of its last 8
+// bytes becomes bytes 8..n-1 followed by zeros.
+struct SlideControls {
+  alignas(16) std::uint8_t bytes[56];
+  constexpr SlideControls() : bytes() {
+    for (int j = 0; j < 32; ++j) bytes[j] = static_cast<std::uint8_t>(j < 16 ? j : 0x80);
+    for (int j = 0; j < 24; ++j) bytes[32 + j] = static_cast<std::uint8_t>(j < 8 ? j : 0x80);
+  }
+};
+inline constexpr SlideControls kSlide {};
+
 }  // namespace qz

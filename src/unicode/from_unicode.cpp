@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/byte_shuffles.h"
 #include "core/codespace.h"
 #include "core/cpu_vectors.h"
 #include "platform/platform.h"
@@ -100,6 +101,23 @@ void MarkSpacesAfterLeads(unsigned char *bytes, int length) {
 
 
 #ifdef QZ_X86
+// The Shift-JIS space rule on eight lanes: e with 0xA0 in each lane whose
+// unit u is a space behind a unit prev that takes the mark
+// (TakesSpaceMark: 0x81..0x9F or 0xEF and above).
+QZ_AVX2_HELPER inline __m128i MarkSpaces8(__m128i e, __m128i u, __m128i prev) {
+  const __m128i from81 = _mm_sub_epi16(prev, _mm_set1_epi16(0x81));
+  const __m128i takes = _mm_or_si128(_mm_cmpeq_epi16(_mm_min_epu16(from81, _mm_set1_epi16(0x9F - 0x81)), from81),
+                                     _mm_cmpeq_epi16(_mm_max_epu16(prev, _mm_set1_epi16(0xEF)), prev));
+  const __m128i space = _mm_and_si128(_mm_cmpeq_epi16(u, _mm_set1_epi16(0x20)), takes);
+  return _mm_blendv_epi8(e, _mm_set1_epi16(0xA0), space);
+}
+
+// The lanes of u below 0x100 and above high (those that clear the coding
+// mark), as a lane mask; above_high holds high + 1 in each lane.
+QZ_AVX2_HELPER inline __m128i NarrowAboveHigh8(__m128i u, __m128i narrow, __m128i above_high) {
+  return _mm_and_si128(narrow, _mm_cmpeq_epi16(_mm_max_epu16(u, above_high), u));
+}
+
 // The table way eight units a turn (unicode/narrow_units.h) while a whole
 // block of output fits below limit: each unit's entry (a full table, 65536
 // entries), or the unit itself below 0x100; for Shift-JIS a space behind a
@@ -119,18 +137,12 @@ QZ_TARGET_AVX2 Progress TableFromUnicodeAvx2(const unsigned short *units, std::s
     const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
     const __m128i narrow = _mm_cmpeq_epi16(_mm_and_si128(u, wide_from), _mm_setzero_si128());
     __m128i e = _mm_blendv_epi8(LookUp8(view, reinterpret_cast<const unsigned char *>(units + i)), u, narrow);
-    narrow_high = _mm_or_si128(narrow_high, _mm_and_si128(narrow, _mm_cmpeq_epi16(_mm_max_epu16(u, above_high), u)));
+    narrow_high = _mm_or_si128(narrow_high, NarrowAboveHigh8(u, narrow, above_high));
     if constexpr (kShiftJIS) {
-      // TakesSpaceMark(prev): 0x81..0x9F or 0xEF and above.
-      // (The first unit of the text has none: a 0 in its place.)
+      // (The first unit of the text has none before it: a 0 in its place.)
       const __m128i prev = i > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i - 1))
                                  : _mm_slli_si128(u, 2);
-      const __m128i from81 = _mm_sub_epi16(prev, _mm_set1_epi16(0x81));
-      const __m128i takes = _mm_or_si128(
-          _mm_cmpeq_epi16(_mm_min_epu16(from81, _mm_set1_epi16(0x9F - 0x81)), from81),
-          _mm_cmpeq_epi16(_mm_max_epu16(prev, _mm_set1_epi16(0xEF)), prev));
-      const __m128i space = _mm_and_si128(_mm_cmpeq_epi16(u, _mm_set1_epi16(0x20)), takes);
-      e = _mm_blendv_epi8(e, _mm_set1_epi16(0xA0), space);
+      e = MarkSpaces8(e, u, prev);
     }
     const unsigned m = WideLanes(e);
     if (have) _mm_storeu_si128(reinterpret_cast<__m128i *>(pending.at), pending.bytes);
@@ -142,6 +154,102 @@ QZ_TARGET_AVX2 Progress TableFromUnicodeAvx2(const unsigned short *units, std::s
   if (have) FinishBlock(pending);
   if (_mm_movemask_epi8(narrow_high) != 0) *mark = 0;
   return {i, w};
+}
+
+// Copies 4 to 64 bytes with two stores that overlap, of the widest size
+// the count takes: one branch for the class of the count, none for each
+// byte.
+QZ_AVX2_HELPER inline void CopyFew(unsigned char *to, const unsigned char *from, unsigned count) {
+  if (count >= 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + count - 32),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + count - 32)));
+  } else if (count >= 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_loadu_si128(reinterpret_cast<const __m128i *>(from)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + count - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + count - 16)));
+  } else if (count >= 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + count - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + count - 8, &b, 8);
+  } else {
+    std::uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + count - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + count - 4, &b, 4);
+  }
+}
+
+// Unicode2DBCS of 1 to kShortUnits units with AVX2, in a coding other than
+// EUC-JIS whose full table is mapped, when the output takes every unit
+// (2 * n + 2 bytes or more): the units read with two loads that overlap
+// (never past units[n - 1]; fewer than eight copied into a block of
+// zeros), the ANSI-way test (Conv_UseUnicodeTable) made on them, then both
+// blocks of eight converted as TableFromUnicodeAvx2 converts one (the
+// zeros behind the units become zero bytes behind the text), packed in a
+// buffer with the three bytes that follow the text and copied out
+// exactly. No branch on what the units are. Units that go the ANSI way
+// go on through AnyFromUnicode.
+inline constexpr std::size_t kShortUnits = 16;
+
+// Whether the short way runs here, found when the library is loaded (a
+// call made before that goes the general way, as it may), so that the
+// test costs the entry no call to save registers around.
+const bool kShortFromUnicode = CpuVectorLevel() >= 2;
+
+int AnyFromUnicode(int coding, const unsigned short *units, int unitCount, unsigned char *bytes, int byteSize);
+
+template <bool kShiftJIS>
+QZ_TARGET_AVX2 int ShortFromUnicodeAvx2(int coding, const unsigned short *units, int unitCount,
+                                        unsigned char *bytes, int byteSize) {
+  const auto n = static_cast<std::size_t>(unitCount);
+  const unsigned char *const view = UnicodeTableMap.MapView;
+  const auto *raw = reinterpret_cast<const unsigned char *>(units);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wide_from = _mm_set1_epi16(static_cast<short>(0xFF00));
+  __m128i lo, hi;
+  if (n >= 8) {
+    lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + 2 * n - 16));
+    hi = _mm_shuffle_epi8(last, _mm_loadu_si128(reinterpret_cast<const __m128i *>(kSlide.bytes + 32 - 2 * n)));
+  } else {
+    alignas(16) unsigned short few[8] = {};
+    std::memcpy(few, units, 2 * n);
+    lo = _mm_load_si128(reinterpret_cast<const __m128i *>(few));
+    hi = zero;
+  }
+  const __m128i top = _mm_max_epu16(lo, hi);
+  const bool above_21ff = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(top, _mm_set1_epi16(0x21FF)), zero)) != 0xFFFF;
+  const bool wide = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(top, wide_from), zero)) != 0xFFFF;
+  if (wide && !above_21ff) return AnyFromUnicode(coding, units, unitCount, bytes, byteSize);
+  alignas(16) unsigned short block[16];
+  _mm_store_si128(reinterpret_cast<__m128i *>(block), lo);
+  _mm_store_si128(reinterpret_cast<__m128i *>(block + 8), hi);
+  const __m128i narrow_lo = _mm_cmpeq_epi16(_mm_and_si128(lo, wide_from), zero);
+  const __m128i narrow_hi = _mm_cmpeq_epi16(_mm_and_si128(hi, wide_from), zero);
+  __m128i e_lo = _mm_blendv_epi8(LookUp8(view, reinterpret_cast<const unsigned char *>(block)), lo, narrow_lo);
+  __m128i e_hi = _mm_blendv_epi8(LookUp8(view, reinterpret_cast<const unsigned char *>(block + 8)), hi, narrow_hi);
+  if constexpr (kShiftJIS) {
+    e_lo = MarkSpaces8(e_lo, lo, _mm_slli_si128(lo, 2));
+    e_hi = MarkSpaces8(e_hi, hi, _mm_alignr_epi8(hi, lo, 14));
+  }
+  const __m128i above_high = _mm_set1_epi16(kShiftJIS ? 0x81 : 0xA1);
+  const bool clears_mark = _mm_movemask_epi8(_mm_or_si128(NarrowAboveHigh8(lo, narrow_lo, above_high),
+                                                          NarrowAboveHigh8(hi, narrow_hi, above_high))) != 0;
+  const unsigned m_lo = WideLanes(e_lo), m_hi = WideLanes(e_hi);
+  const unsigned length_lo = 8 + static_cast<unsigned>(std::popcount(m_lo));
+  const auto length = static_cast<unsigned>(n) + static_cast<unsigned>(std::popcount(m_lo) + std::popcount(m_hi));
+  alignas(16) unsigned char out[48];
+  _mm_store_si128(reinterpret_cast<__m128i *>(out), PackLanes(e_lo, m_lo, kPackLowFirst));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out + length_lo), PackLanes(e_hi, m_hi, kPackLowFirst));
+  out[length] = 0;
+  out[length + 1] = static_cast<unsigned char>(clears_mark ? 0 : coding);
+  out[length + 2] = 0xFF;
+  CopyFew(bytes, out, length + 3);
+  return static_cast<int>(length);
 }
 #endif
 
@@ -227,19 +335,12 @@ int Conv_UseUnicodeTable(const unsigned short *units, int count) {
   return wide ? 0 : 1;
 }
 
-}  // namespace qz
+namespace {
 
-using namespace qz;
-
-extern "C" {
-
-int QZ_STDCALL Unicode2DBCS(int coding, const unsigned short *units, int unitCount,
-                            unsigned char *bytes, int byteSize) {
-  // The destination holds byteSize bytes and the three bytes behind them;
-  // a negative size leaves no room for them.
-  if (bytes == nullptr || byteSize < 0) return 0;
+// Unicode2DBCS for every call the short way does not take.
+[[gnu::noinline]] int AnyFromUnicode(int coding, const unsigned short *units, int unitCount, unsigned char *bytes,
+                                     int byteSize) {
   if (units == nullptr) unitCount = 0;
-
   int mark = 0;
   int length = 0;
   if (!Conv_UseUnicodeTable(units, unitCount)) {
@@ -261,6 +362,34 @@ int QZ_STDCALL Unicode2DBCS(int coding, const unsigned short *units, int unitCou
   bytes[length + 1] = static_cast<unsigned char>(mark);
   bytes[length + 2] = 0xFF;
   return length;
+}
+
+}  // namespace
+
+}  // namespace qz
+
+using namespace qz;
+
+extern "C" {
+
+int QZ_STDCALL Unicode2DBCS(int coding, const unsigned short *units, int unitCount,
+                            unsigned char *bytes, int byteSize) {
+  // The destination holds byteSize bytes and the three bytes behind them;
+  // a negative size leaves no room for them.
+  if (bytes == nullptr || byteSize < 0) return 0;
+#ifdef QZ_X86
+  // A short call in the coding and direction mapped, with room for all of
+  // it, goes without setting up the loops (the ANSI-way test is made
+  // there too).
+  if (units != nullptr && unitCount > 0 && static_cast<std::size_t>(unitCount) <= kShortUnits &&
+      byteSize >= 2 * unitCount + 2 && coding == UnicodeTableCoding &&
+      UnicodeTableDirection == UNICODE_TO_CODING && coding != DBCODE_EUCJIS &&
+      UnicodeTableMap.MapSize >= 2 * 0x10000 && kShortFromUnicode) {
+    if (coding == DBCODE_SHIFTJIS) return ShortFromUnicodeAvx2<true>(coding, units, unitCount, bytes, byteSize);
+    return ShortFromUnicodeAvx2<false>(coding, units, unitCount, bytes, byteSize);
+  }
+#endif
+  return AnyFromUnicode(coding, units, unitCount, bytes, byteSize);
 }
 
 }  // extern "C"

@@ -54,7 +54,10 @@ inline constexpr PackShuffles kPackHighFirst = MakePackShuffles(true);
 // for each, which measured four times as fast as a gather here and a
 // third faster than joining the entries in general registers first.
 QZ_AVX2_HELPER inline __m128i LookUp8(const unsigned char *table, const unsigned char *units) {
-  auto at = [table, units](int k) { return static_cast<short>(Load16LE(table + 2 * Load16LE(units + 2 * k))); };
+  // (The index widened without a sign, so that it is an address scale.)
+  auto at = [table, units](int k) {
+    return static_cast<short>(Load16LE(table + 2 * std::size_t{Load16LE(units + 2 * k)}));
+  };
   __m128i e = _mm_cvtsi32_si128(static_cast<std::uint16_t>(at(0)));
   e = _mm_insert_epi16(e, at(1), 1);
   e = _mm_insert_epi16(e, at(2), 2);

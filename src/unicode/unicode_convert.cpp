@@ -639,18 +639,6 @@ QZ_TARGET_AVX2_BMI Progress Avx2ToUnicode(const unsigned char *s, std::size_t n,
 inline constexpr std::size_t kAvx2SmallFrom = 8, kAvx2SmallTo = 31;
 inline constexpr std::size_t kRefused = ~std::size_t{0};
 
-// Shuffle controls that move the last bytes of a load into place: from
-// [32 - n] (16 bytes) for 16 <= n <= 32, from [24 - n + 16] (8 bytes, in
-// the second half) for 8 <= n <= 16.
-struct SlideControls {
-  alignas(16) std::uint8_t bytes[56];
-  constexpr SlideControls() : bytes() {
-    for (int j = 0; j < 32; ++j) bytes[j] = static_cast<std::uint8_t>(j < 16 ? j : 0x80);
-    for (int j = 0; j < 24; ++j) bytes[32 + j] = static_cast<std::uint8_t>(j < 8 ? j : 0x80);
-  }
-};
-constexpr SlideControls kSlide {};
-
 template <auto Step>
 QZ_TARGET_AVX2_BMI std::size_t Avx2SmallToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
                                                   const UnicodePairUnits &units) {
@@ -806,40 +794,51 @@ std::size_t MappedTableToUnicode(int coding, const unsigned char *s, std::size_t
   return TableToUnicode<Step>(s, n, d, capacity, table, PairsOfMappedTable<Step>(coding, table));
 }
 
-}  // namespace
+// DBCS2Unicode of 1 to kShortBytes bytes in a coding other than EUC-JIS
+// whose table is mapped and whose pair units are built for it, with room
+// for a unit a byte: what TableToUnicode gives, without setting up its
+// loops: Avx2SmallToUnicode from 8 bytes on where the CPU has it (and the
+// coding is not Shift-JIS), the scalar loop for the rest.
+inline constexpr std::size_t kShortBytes = kAvx2SmallTo;
 
-void BuildPairUnits(int coding, const unsigned char *view, std::size_t entries, UnicodePairUnits *units) {
-  const UnitTable table{view, entries};
-  if (coding == DBCODE_EUCJIS || coding == DBCODE_SHIFTJIS)
-    BuildPairTable<JapaneseStep>(table, units);
-  else if (coding == DBCODE_BIG5)
-    BuildPairTable<EucStep<Big5Index>>(table, units);
-  else
-    BuildPairTable<EucStep<EucIndex>>(table, units);
+#ifdef QZ_X86
+// Found when the library is loaded (a call made before that takes the
+// scalar loop, as it may), so that the test costs no call.
+const bool kShortAvx2 = CpuHasAvx2Bmi();
+#endif
+
+// Writes the zero unit behind them and returns their number.
+template <auto Step>
+[[gnu::noinline]] int ShortTableToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
+                                          const UnicodePairUnits &units) {
+  std::size_t written = kRefused;
+#ifdef QZ_X86
+  if (!kShiftJISForm<Step> && kShortAvx2 && n >= kAvx2SmallFrom) written = Avx2SmallToUnicode<Step>(s, n, d, units);
+#endif
+  if (written == kRefused) {
+    const UnitTable table{UnicodeTableMap.MapView, UnicodeTableMap.MapSize / 2};
+    written = ScalarToUnicode<Step>(s, n, n, d, n, table, units.pair, 0, 0).w;
+  }
+  d[written] = 0;
+  return static_cast<int>(written);
 }
 
-std::size_t ToUnicodeWithTable(int coding, const unsigned char *s, std::size_t n, unsigned short *d,
-                               std::size_t capacity, const unsigned char *view, std::size_t entries,
-                               const UnicodePairUnits &units, int vector_limit) {
-  const UnitTable table{view, entries};
-  if (coding == DBCODE_EUCJIS || coding == DBCODE_SHIFTJIS)
-    return TableToUnicode<JapaneseStep>(s, n, d, capacity, table, units, vector_limit);
-  if (coding == DBCODE_BIG5)
-    return TableToUnicode<EucStep<Big5Index>>(s, n, d, capacity, table, units, vector_limit);
-  return TableToUnicode<EucStep<EucIndex>>(s, n, d, capacity, table, units, vector_limit);
+int AnyToUnicode(int coding, unsigned char *bytes, int byteCount, unsigned short *units, int unitCapacity);
+
+// (Every call in it a tail call, so that the entry saves no registers.)
+inline int ShortToUnicode(int coding, unsigned char *bytes, int byteCount, unsigned short *units, int unitCapacity) {
+  const PairUnitTable &pairs = PairsOfCoding(coding);
+  if (!pairs.built || pairs.changes != UnicodeTableChanges)
+    return AnyToUnicode(coding, bytes, byteCount, units, unitCapacity);
+  const auto n = static_cast<std::size_t>(byteCount);
+  if (coding == DBCODE_SHIFTJIS) return ShortTableToUnicode<JapaneseStep>(bytes, n, units, pairs.units);
+  if (coding == DBCODE_BIG5) return ShortTableToUnicode<EucStep<Big5Index>>(bytes, n, units, pairs.units);
+  return ShortTableToUnicode<EucStep<EucIndex>>(bytes, n, units, pairs.units);
 }
 
-}  // namespace qz
-
-using namespace qz;
-
-extern "C" {
-
-int QZ_STDCALL DBCS2Unicode(int coding, unsigned char *bytes, int byteCount,
-                            unsigned short *units, int unitCapacity) {
-  // The destination holds unitCapacity units and the zero unit; with a
-  // negative capacity there is no room at all.
-  if (units == nullptr || unitCapacity < 0) return 0;
+// DBCS2Unicode for every call the short way does not take.
+[[gnu::noinline]] int AnyToUnicode(int coding, unsigned char *bytes, int byteCount, unsigned short *units,
+                                   int unitCapacity) {
   if (bytes == nullptr) byteCount = 0;
 
   // EUC-JIS is looked up in its Shift-JIS form, rewritten in place. A first
@@ -888,6 +887,49 @@ int QZ_STDCALL DBCS2Unicode(int coding, unsigned char *bytes, int byteCount,
   }
   units[written] = 0;
   return written;
+}
+
+}  // namespace
+
+void BuildPairUnits(int coding, const unsigned char *view, std::size_t entries, UnicodePairUnits *units) {
+  const UnitTable table{view, entries};
+  if (coding == DBCODE_EUCJIS || coding == DBCODE_SHIFTJIS)
+    BuildPairTable<JapaneseStep>(table, units);
+  else if (coding == DBCODE_BIG5)
+    BuildPairTable<EucStep<Big5Index>>(table, units);
+  else
+    BuildPairTable<EucStep<EucIndex>>(table, units);
+}
+
+std::size_t ToUnicodeWithTable(int coding, const unsigned char *s, std::size_t n, unsigned short *d,
+                               std::size_t capacity, const unsigned char *view, std::size_t entries,
+                               const UnicodePairUnits &units, int vector_limit) {
+  const UnitTable table{view, entries};
+  if (coding == DBCODE_EUCJIS || coding == DBCODE_SHIFTJIS)
+    return TableToUnicode<JapaneseStep>(s, n, d, capacity, table, units, vector_limit);
+  if (coding == DBCODE_BIG5)
+    return TableToUnicode<EucStep<Big5Index>>(s, n, d, capacity, table, units, vector_limit);
+  return TableToUnicode<EucStep<EucIndex>>(s, n, d, capacity, table, units, vector_limit);
+}
+
+}  // namespace qz
+
+using namespace qz;
+
+extern "C" {
+
+int QZ_STDCALL DBCS2Unicode(int coding, unsigned char *bytes, int byteCount,
+                            unsigned short *units, int unitCapacity) {
+  // The destination holds unitCapacity units and the zero unit; with a
+  // negative capacity there is no room at all.
+  if (units == nullptr || unitCapacity < 0) return 0;
+  // A short call in the coding and direction mapped, with room for all of
+  // it, goes without setting up the loops.
+  if (bytes != nullptr && byteCount > 0 && static_cast<std::size_t>(byteCount) <= kShortBytes &&
+      byteCount <= unitCapacity && coding == UnicodeTableCoding && UnicodeTableDirection == CODING_TO_UNICODE &&
+      coding != DBCODE_EUCJIS)
+    return ShortToUnicode(coding, bytes, byteCount, units, unitCapacity);
+  return AnyToUnicode(coding, bytes, byteCount, units, unitCapacity);
 }
 
 }  // extern "C"

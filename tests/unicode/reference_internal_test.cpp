@@ -4,7 +4,9 @@
 // every length and alignment, double-byte characters, stray bytes and zero
 // bytes, every count and room around them, counted and zero-terminated, in
 // buffers of exactly the stated size, over the real tables and over short
-// ones.
+// ones; and the short calls (up to 40 bytes or units) of real and random
+// text at every length, with their quirks and a table mapped anew between
+// them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "exact_buffer.h"
+#include "file_bytes.h"
+#include "platform/platform.h"
 #include "qzdbcs32.h"
 #include "unicode/unicode_convert.h"
 #include "unicode/unicode_table.h"
@@ -322,6 +326,157 @@ TEST(UnicodeReference, FromUnicodeRandomTexts) {
   }
 }
 
+// ---- short calls ------------------------------------------------------------
+
+// A call of a few bytes or units with room for all of them takes a way of
+// its own: every length from 0 to 40, pieces of real text from all kinds
+// of places (on and off character boundaries) and random ones, with the
+// room that way needs exactly, a little less (the general way) and plenty.
+
+struct RealText {
+  int coding;
+  const char *file;
+};
+const RealText kRealTexts[] = {
+    {DBCODE_GB, "gb"}, {DBCODE_BIG5, "big5"}, {DBCODE_SHIFTJIS, "sjis"}, {DBCODE_KS, "ks"}};
+
+std::vector<unsigned char> RealBytes(const RealText &r) {
+  auto bytes = ReadFileBytes(std::string(QZ_TEST_TEXT_DIR) + "/" + r.file + ".txt");
+  if (bytes.size() > (16u << 10)) bytes.resize(16u << 10);
+  return bytes;
+}
+
+constexpr int kShortestLength = 0, kLongestShort = 40;
+
+template <typename Unit>
+std::vector<std::vector<Unit>> PiecesOf(const std::vector<Unit> &text, int length) {
+  std::vector<std::vector<Unit>> pieces;
+  for (std::size_t at = 0; pieces.size() < 150 && at + static_cast<std::size_t>(length) <= text.size(); at += 53)
+    pieces.emplace_back(text.begin() + static_cast<std::ptrdiff_t>(at),
+                        text.begin() + static_cast<std::ptrdiff_t>(at) + length);
+  return pieces;
+}
+
+TEST(UnicodeReference, ShortCallsToUnicode) {
+  std::mt19937 rng(19);
+  for (const RealText &r : kRealTexts) {
+    ASSERT_EQ(Conv_SelectUnicodeTable(r.coding, 0), 1) << r.file;
+    const auto text = RealBytes(r);
+    ASSERT_GT(text.size(), 8192u) << "no real text for " << r.file;
+    for (int length = kShortestLength; length <= kLongestShort; ++length) {
+      auto pieces = PiecesOf(text, length);
+      for (int k = 0; k < 50; ++k) pieces.push_back(RandomBytes(rng, static_cast<std::size_t>(length), true));
+      for (const auto &piece : pieces)
+        for (int capacity : {length, length - 1, length / 2, 2 * length + 3})
+          if (capacity >= 0) CompareToUnicode(r.coding, piece, length, capacity);
+    }
+  }
+}
+
+TEST(UnicodeReference, ShortCallsFromUnicode) {
+  std::mt19937 rng(29);
+  for (const RealText &r : kRealTexts) {
+    ASSERT_EQ(Conv_SelectUnicodeTable(r.coding, 0), 1) << r.file;
+    const auto bytes = RealBytes(r);
+    const auto text = ReferenceToUnicode(r.coding, Source{bytes.data(), static_cast<int>(bytes.size())},
+                                         static_cast<int>(bytes.size()));
+    ASSERT_GT(text.size(), 4096u) << "no real text for " << r.file;
+    ASSERT_EQ(Conv_SelectUnicodeTable(r.coding, 1), 1) << r.file;
+    for (int length = kShortestLength; length <= kLongestShort; ++length) {
+      auto pieces = PiecesOf(text, length);
+      for (int k = 0; k < 50; ++k) pieces.push_back(RandomUnits(rng, static_cast<std::size_t>(length)));
+      for (const auto &piece : pieces)
+        for (int size : {2 * length + 2, 2 * length + 1, length + 2, 4 * length + 8})
+          CompareFromUnicode(r.coding, piece, length, size);
+    }
+  }
+}
+
+// The quirks at every place of a short call: units U+0080..U+00FF as one
+// byte each (and the mark those above U+00A0, for Shift-JIS U+0080, clear),
+// and the Shift-JIS space rule, a space behind a unit of 0x81..0x9F or from
+// 0xEF written 0xA0 (behind each unit around those bounds, the first unit
+// of the call having none before it).
+TEST(UnicodeReference, ShortCallQuirks) {
+  const unsigned short kBefore[] = {0x41, 0x80, 0x81, 0x9F, 0xA0, 0xA1, 0xEE, 0xEF, 0xFF, 0x4E2D, 0x3000};
+  for (int coding : kCodings) {
+    ASSERT_EQ(Conv_SelectUnicodeTable(coding, 1), 1) << coding;
+    for (int length = 1; length <= 20; ++length) {
+      for (int at = 0; at < length; ++at) {
+        for (unsigned short before : kBefore) {
+          std::vector<unsigned short> spaced(static_cast<std::size_t>(length), 0x4E2D);
+          if (at > 0) spaced[static_cast<std::size_t>(at) - 1] = before;
+          spaced[static_cast<std::size_t>(at)] = 0x20;
+          std::vector<unsigned short> letters(static_cast<std::size_t>(length), 0x61);
+          letters[static_cast<std::size_t>(at)] = before;
+          for (int size : {2 * length + 2, 2 * length + 1}) {
+            CompareFromUnicode(coding, spaced, length, size);
+            CompareFromUnicode(coding, letters, length, size);
+          }
+        }
+      }
+    }
+  }
+}
+
+// What the ANSI way gives: the platform's conversion through the process's
+// ANSI code page, for Shift-JIS a space behind a byte of 0x81..0x9F or from
+// 0xEF written 0xA0, marked 0.
+std::vector<unsigned char> ReferenceAnsiWay(int coding, const unsigned short *units, int count, int size) {
+  std::vector<unsigned char> out(static_cast<std::size_t>(size > 0 ? size : 1));
+  int n = size > 0 && count > 0
+              ? qz::platform::Utf16ToMultiByte(qz::platform::AnsiCodePage(), units, count, out.data(), size)
+              : 0;
+  if (n < 0) n = 0;
+  out.resize(static_cast<std::size_t>(n));
+  for (std::size_t i = 0; coding == DBCODE_SHIFTJIS && i + 1 < out.size(); ++i) {
+    if (((out[i] >= 0x81 && out[i] <= 0x9F) || out[i] >= 0xEF) && out[i + 1] == 0x20) out[++i] = 0xA0;
+  }
+  return out;
+}
+
+// Short calls whose units go the ANSI way (none above U+21FF, one from
+// U+0100 on) at every length and place, and beside them the same with a
+// unit just above U+21FF, which goes the table way; the mapped table stays
+// mapped either way.
+TEST(UnicodeReference, ShortCallsAnsiWay) {
+  const unsigned short kWide[] = {0x100, 0x101, 0x2026, 0x21FF, 0x2200};
+  for (int coding : kCodings) {
+    ASSERT_EQ(Conv_SelectUnicodeTable(coding, 1), 1) << coding;
+    for (int length = 1; length <= 20; ++length) {
+      for (int at = 0; at < length; ++at) {
+        for (unsigned short wide : kWide) {
+          // Letters, 0xEF and a space after it (the space rule on the code
+          // page's bytes), the wide unit at at.
+          std::vector<unsigned short> text(static_cast<std::size_t>(length), 0x61);
+          for (std::size_t k = 0; k + 1 < text.size(); k += 5) {
+            text[k] = 0xEF;
+            text[k + 1] = 0x20;
+          }
+          text[static_cast<std::size_t>(at)] = wide;
+          const int size = 2 * length + 2;
+          if (wide > 0x21FF) {
+            CompareFromUnicode(coding, text, length, size);
+            continue;
+          }
+          ExactBuffer<unsigned short> src(text.size());
+          for (std::size_t i = 0; i < text.size(); ++i) src[i] = text[i];
+          ExactBuffer<unsigned char> dst(static_cast<std::size_t>(size) + 3);
+          const int n = Unicode2DBCS(coding, src.data(), length, dst.data(), size);
+          const auto want = ReferenceAnsiWay(coding, src.data(), length, size);
+          ASSERT_EQ(n, static_cast<int>(want.size())) << coding << " length " << length << " at " << at;
+          for (std::size_t i = 0; i < want.size(); ++i) ASSERT_EQ(dst[i], want[i]) << "byte " << i;
+          ASSERT_EQ(dst[want.size()], 0);
+          ASSERT_EQ(dst[want.size() + 1], 0);
+          ASSERT_EQ(dst[want.size() + 2], 0xFF);
+          ASSERT_EQ(UnicodeTableCoding, coding);
+          ASSERT_EQ(UnicodeTableDirection, 1);
+        }
+      }
+    }
+  }
+}
+
 // Short table files in place of the real ones: entries at or past the end
 // of the file come out the same way through both loops. Byte i of the file
 // is first + i % period.
@@ -399,6 +554,51 @@ TEST(UnicodeReference, TableMappedAnewIsReadAnew) {
   for (int coding : kCodings) {
     UnicodeTableCoding = coding;
     for (const auto &text : texts) CompareToUnicode(coding, text, 96, 96);
+  }
+}
+
+
+// Short calls read the table mapped now: tables mapped anew between them
+// (other entries in the same coding, whose view may come back at the same
+// address), the real one again after them, and a from-Unicode table one
+// byte short of whole, which the short way leaves to the general one.
+TEST(UnicodeReference, ShortCallsReadATableMappedAnew) {
+  std::mt19937 rng(31);
+  auto to_unicode = [&rng](int coding) {
+    for (int length = 1; length <= 31; ++length)
+      for (int k = 0; k < 8; ++k) CompareToUnicode(coding, RandomBytes(rng, static_cast<std::size_t>(length), true), length, length);
+  };
+  auto from_unicode = [&rng](int coding) {
+    for (int length = 1; length <= 20; ++length)
+      for (int k = 0; k < 8; ++k) {
+        auto text = RandomUnits(rng, static_cast<std::size_t>(length));
+        text[0] = 0x4E2D;
+        // The last entry, which the table one byte short does not hold.
+        if (k == 0) text.back() = 0xFFFF;
+        CompareFromUnicode(coding, text, length, 2 * length + 2);
+      }
+  };
+  for (int coding : kCodings) {
+    ASSERT_EQ(Conv_SelectUnicodeTable(coding, 0), 1);
+    to_unicode(coding);
+    for (int first : {0xB0, 0x41}) {
+      ShortTable table("QZTSTREF.TAB", 0x9C41, coding, 0, first, 5);
+      ASSERT_TRUE(table.ok());
+      to_unicode(coding);
+    }
+    ASSERT_EQ(Conv_SelectUnicodeTable(coding, 0), 1);
+    to_unicode(coding);
+    ASSERT_EQ(Conv_SelectUnicodeTable(coding, 1), 1);
+    from_unicode(coding);
+    for (std::size_t size : {std::size_t{2 * 0x10000}, std::size_t{2 * 0x10000 - 1}}) {
+      for (int first : {0xB0, 0x41}) {
+        ShortTable table("QZTSTREF.TAB", size, coding, 1, first, 7);
+        ASSERT_TRUE(table.ok());
+        from_unicode(coding);
+      }
+    }
+    ASSERT_EQ(Conv_SelectUnicodeTable(coding, 1), 1);
+    from_unicode(coding);
   }
 }
 

@@ -3,11 +3,11 @@
 // arithmetic, the stateless detector, the 7-bit and MIME decoders, the
 // byte classes and stepping, number words) while nobody changes the
 // current coding, and DBCS2Unicode or Unicode2DBCS in one coding and
-// direction once a first call has mapped its table. Each thread compares
-// every result with the one computed before the threads started. The
-// native-tsan preset runs this program under ThreadSanitizer, which
-// reports any access that is not ordered; natively and under Wine it
-// checks the results.
+// direction once a first call has mapped its table, in long calls and in
+// short ones. Each thread compares every result with the one computed
+// before the threads started. The native-tsan preset runs this program
+// under ThreadSanitizer, which reports any access that is not ordered;
+// natively and under Wine it checks the results.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -66,12 +66,24 @@ Units ToUnicode(int coding, const Bytes &text) {
   return out;
 }
 
-Bytes FromUnicode(int coding, const Units &units) {
-  Bytes out(2 * units.size() + 3);
+// extra: room past two bytes a unit (two more make room for every unit).
+Bytes FromUnicode(int coding, const Units &units, std::size_t extra = 0) {
+  Bytes out(2 * units.size() + extra + 3);
   const int n = Unicode2DBCS(coding, units.data(), static_cast<int>(units.size()), out.data(),
-                             static_cast<int>(2 * units.size()));
+                             static_cast<int>(2 * units.size() + extra));
   out.resize(static_cast<std::size_t>(n));
   return out;
+}
+
+// Short pieces of text (the calls of a few characters that take a way of
+// their own), each a copy.
+template <typename Unit>
+std::vector<std::vector<Unit>> ShortPieces(const std::vector<Unit> &text, std::size_t length) {
+  std::vector<std::vector<Unit>> pieces;
+  for (std::size_t at = 0; pieces.size() < 64 && at + length <= text.size(); at += 37)
+    pieces.emplace_back(text.begin() + static_cast<std::ptrdiff_t>(at),
+                        text.begin() + static_cast<std::ptrdiff_t>(at + length));
+  return pieces;
 }
 
 struct UnicodeCase {
@@ -90,6 +102,9 @@ TEST(Threads, DBCS2UnicodeInOneCoding) {
     const Bytes text = Text(c.lead_from, c.lead_to, c.trail_from, c.trail_to);
     const Units expected = ToUnicode(c.coding, text);
     ASSERT_GT(expected.size(), 1000u);
+    const auto pieces = ShortPieces(text, 16);
+    std::vector<Units> expected_pieces;
+    for (const Bytes &p : pieces) expected_pieces.push_back(ToUnicode(c.coding, p));
     // The table mapped anew by a first call that meets no character, so
     // that the threads are the first to meet them.
     ToUnicode(c.coding == DBCODE_GB ? DBCODE_KS : DBCODE_GB, Bytes{'a'});
@@ -103,6 +118,8 @@ TEST(Threads, DBCS2UnicodeInOneCoding) {
                   Units whole = ToUnicode(c.coding, text);
                   differ += whole != expected;
                   differ += ToUnicode(c.coding, piece).empty();
+                  for (std::size_t k = 0; k < pieces.size(); ++k)
+                    differ += ToUnicode(c.coding, pieces[k]) != expected_pieces[k];
                 }
                 return differ;
               }),
@@ -117,9 +134,16 @@ TEST(Threads, Unicode2DBCSInOneCoding) {
     const Units units = ToUnicode(c.coding, text);
     const Bytes expected = FromUnicode(c.coding, units);  // maps the table
     ASSERT_GT(expected.size(), 1000u);
+    const auto pieces = ShortPieces(units, 10);
+    std::vector<Bytes> expected_pieces;
+    for (const Units &p : pieces) expected_pieces.push_back(FromUnicode(c.coding, p, 2));
     EXPECT_EQ(InThreads([&](int) {
                 int differ = 0;
-                for (int r = 0; r < kRounds; ++r) differ += FromUnicode(c.coding, units) != expected;
+                for (int r = 0; r < kRounds; ++r) {
+                  differ += FromUnicode(c.coding, units) != expected;
+                  for (std::size_t k = 0; k < pieces.size(); ++k)
+                    differ += FromUnicode(c.coding, pieces[k], 2) != expected_pieces[k];
+                }
                 return differ;
               }),
               0)

@@ -71,7 +71,9 @@ std::string MappedFileOf(const void *address) {
 // or the program that holds it statically.
 std::string LoadedFromDirectory() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void *>(&DataDirectory), &info) == 0) return {};
+  // A static program (the tool) has no loader to ask: the code is in the
+  // program itself.
+  if (dladdr(reinterpret_cast<void *>(&DataDirectory), &info) == 0) return ProgramDirectory();
   std::string file = info.dli_fname == nullptr ? std::string() : info.dli_fname;
   if (!file.empty() && file[0] == '/') return DirectoryOf(file);
   // A library found through a relative run path or LD_LIBRARY_PATH entry,

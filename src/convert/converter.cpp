@@ -486,11 +486,17 @@ qz_converter *QZCONV_CALL qz_open_index(int from, int to, const qz_options *opti
   const CodingData *from_data = &NoTables();
   const CodingData *to_data = &NoTables();
   if (source->codec->table_file != nullptr) {
-    from_data = LoadTables(source->codec->table_file, options->table_dir, error);
+    // The pair tables that the straight path chosen below reads, if any.
+    PairTables pairs = kNoPairs;
+    if (source->codec->fast != nullptr && (options->flags & QZ_WIDEN_KANA) == 0) {
+      if (target->codec == &kUtf8Codec) pairs = kPairUtf8;
+      if (target->codec == &kUtf16LECodec) pairs = kPairUtf16;
+    }
+    from_data = LoadTables(source->codec->table_file, options->table_dir, error, pairs);
     if (from_data == nullptr) return nullptr;
   }
   if (target->codec->table_file != nullptr) {
-    to_data = LoadTables(target->codec->table_file, options->table_dir, error, /*decoding=*/false);
+    to_data = LoadTables(target->codec->table_file, options->table_dir, error, kNoPairs);
     if (to_data == nullptr) return nullptr;
   }
 

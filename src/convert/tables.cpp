@@ -21,14 +21,19 @@ namespace {
 
 constexpr char kMagic[8] = {'Q', 'Z', 'C', 'V', 'T', 'A', 'B', '1'};
 
+struct FreeDeleter {
+  void operator()(void *p) const { std::free(p); }
+};
+
 struct Loaded {
   std::string path;
   std::vector<unsigned char> bytes;  // the content; entries are used in place
   CodingData data;
   bool parsed = false;               // a conversion table, read into data
-  bool pairs_made = false;           // data's pair tables made (for decoders)
-  std::vector<std::uint16_t> pair_utf16;
-  std::vector<std::uint32_t> pair_utf8;
+  // data's pair tables (for the straight paths of decoders), each made
+  // when a decoder first asks for it.
+  std::unique_ptr<std::uint16_t[], FreeDeleter> pair_utf16;
+  std::unique_ptr<std::uint32_t[], FreeDeleter> pair_utf8;
 };
 
 std::mutex &CacheLock() {
@@ -147,25 +152,45 @@ bool Parse(const unsigned char *p, std::size_t size, CodingData *data, std::stri
   return true;
 }
 
-// The straight paths' tables of the grid (tables.h).
-void MakePairTables(Loaded *loaded) {
+// The straight paths' tables of the grid (tables.h) that are asked for
+// and not made yet; false when out of memory. They come zeroed from
+// calloc, which for tables this large takes fresh pages from the system
+// without writing them, and only the entries of characters are written:
+// the pages of words that are no pair of the coding are never touched
+// (reading one maps the system's zero page), and on a machine where each
+// new page costs microseconds that is half of them or more.
+bool MakePairTables(Loaded *loaded, PairTables wanted) {
+  const bool utf16 = (wanted & kPairUtf16) != 0 && !loaded->pair_utf16;
+  const bool utf8 = (wanted & kPairUtf8) != 0 && !loaded->pair_utf8;
+  if (utf16) {
+    loaded->pair_utf16.reset(static_cast<std::uint16_t *>(std::calloc(65536, sizeof(std::uint16_t))));
+    if (!loaded->pair_utf16) return false;
+  }
+  if (utf8) {
+    loaded->pair_utf8.reset(static_cast<std::uint32_t *>(std::calloc(65536, sizeof(std::uint32_t))));
+    if (!loaded->pair_utf8) return false;
+  }
+  if (!utf16 && !utf8) return true;
   const Grid &g = loaded->data.grid;
-  loaded->pair_utf16.assign(65536, 0);
-  loaded->pair_utf8.assign(65536, 0);
   for (unsigned lead = g.lead_first; lead <= g.lead_last; ++lead) {
     for (unsigned trail = g.trail_first; trail <= g.trail_last; ++trail) {
       const std::uint32_t e = g.At(lead, trail);
       if (e == 0 || (e & kPairFlag) != 0 || e >= 0x10000) continue;
       const std::size_t word = lead | trail << 8;
-      loaded->pair_utf16[word] = static_cast<std::uint16_t>(e);
-      std::uint8_t bytes[4] = {0, 0, 0, 0};
-      const unsigned n = PutUtf8(e, bytes);
-      loaded->pair_utf8[word] = static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) |
-                                static_cast<std::uint32_t>(n) << 24;
+      if (utf16) loaded->pair_utf16[word] = static_cast<std::uint16_t>(e);
+      if (utf8) {
+        std::uint8_t bytes[4] = {0, 0, 0, 0};
+        const unsigned n = PutUtf8(e, bytes);
+        loaded->pair_utf8[word] = static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) |
+                                  static_cast<std::uint32_t>(n) << 24;
+      }
     }
   }
-  loaded->data.pair_utf16 = loaded->pair_utf16.data();
-  loaded->data.pair_utf8 = loaded->pair_utf8.data();
+  // Only the new ones: converters of other threads may be reading the
+  // others (each converter reads only tables made before it was opened).
+  if (utf16) loaded->data.pair_utf16 = loaded->pair_utf16.get();
+  if (utf8) loaded->data.pair_utf8 = loaded->pair_utf8.get();
+  return true;
 }
 
 std::string Directory(const char *table_dir, std::string *source) {
@@ -234,20 +259,21 @@ Loaded *LoadFile(const char *name, const char *table_dir, qz_error *error) {
 }  // namespace
 
 const CodingData *LoadTables(const char *name, const char *table_dir, qz_error *error,
-                             bool decoding) {
+                             PairTables pairs) {
   Loaded *loaded = LoadFile(name, table_dir, error);
   if (loaded == nullptr) return nullptr;
   if (!loaded->parsed) {
     SetError(error, QZ_ERR_TABLE, std::string("not a conversion table: ") + loaded->path);
     return nullptr;
   }
-  // Only decoders read the pair tables: a coding that is only written
-  // (UTF-8 to GBK) never makes them.
-  if (decoding) {
+  // Only the straight paths of decoders read the pair tables, each its
+  // own: a coding that is only written (UTF-8 to GBK), or decoded into
+  // another coding, never makes them.
+  if (pairs != kNoPairs) {
     std::lock_guard<std::mutex> hold(CacheLock());
-    if (!loaded->pairs_made) {
-      MakePairTables(loaded);
-      loaded->pairs_made = true;
+    if (!MakePairTables(loaded, pairs)) {
+      SetError(error, QZ_ERR_MEMORY, "out of memory");
+      return nullptr;
     }
   }
   return &loaded->data;

@@ -76,8 +76,8 @@ struct CodingData {
   std::size_t range_count = 0;
   const char *stamp = nullptr;            // not zero-terminated
   std::size_t stamp_length = 0;
-  // Made from the grid when a decoder first loads the table, for the
-  // straight paths (null while only encoders have loaded it):
+  // Made from the grid when a decoder's straight path first asks for
+  // them (each null until then):
   // each two-byte character of the BMP by its two bytes read as one
   // little-endian word (lead | trail << 8), as a UTF-16 unit and as its
   // UTF-8 bytes (first byte lowest) with their count in the top byte;
@@ -108,10 +108,12 @@ const CodingData &NoTables();
 // empty, else the data directory of the installed tree that holds this
 // library. On failure returns null and fills error (QZ_ERR_TABLE with the
 // path looked at, or QZ_ERR_MEMORY).
-// decoding: the table is read to decode too, so data's pair tables are
-// made (once per process); false leaves them null (an encoder's table).
+// pairs: which of data's pair tables a straight path of a decoder will
+// read, made now (once per process) if they are not yet; the others may
+// stay null (an encoder's table, a decoder into another coding).
+enum PairTables : unsigned { kNoPairs = 0, kPairUtf8 = 1, kPairUtf16 = 2, kBothPairs = 3 };
 const CodingData *LoadTables(const char *name, const char *table_dir, qz_error *error,
-                             bool decoding = true);
+                             PairTables pairs = kBothPairs);
 
 // The content of another table file of the same directory, found and
 // checked the same way (QZB2G.TAB), loaded once per process and path.

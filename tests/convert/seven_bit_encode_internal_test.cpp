@@ -49,7 +49,7 @@ const Case kCases[] = {
 
 const CodingData &TablesOf(const Case &c) {
   qz_error error{};
-  const CodingData *data = qz::convert::LoadTables(c.codec->table_file, QZ_TEST_DATA_DIR, &error, false);
+  const CodingData *data = qz::convert::LoadTables(c.codec->table_file, QZ_TEST_DATA_DIR, &error, qz::convert::kNoPairs);
   if (data == nullptr) {
     ADD_FAILURE() << c.name << ": " << error.message;
     return qz::convert::NoTables();

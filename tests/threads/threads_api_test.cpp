@@ -61,5 +61,34 @@ TEST(Threads, IndependentConverters) {
   }
 }
 
+// A coding's pair tables are made when the first converter that reads
+// them opens, one per output form: converters into UTF-8 and into
+// UTF-16LE opened at the same moment, while the others already convert,
+// must all give what one converter gives after them.
+TEST(Threads, PairTablesMadeWhileOthersConvert) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "ab \xd6\xd0\xce\xc4 12 \xb0\xa1\xa4\xa2\n";  // GBK
+  const char *const targets[] = {"utf-8", "utf-16le"};
+  std::atomic<int> waiting{8};
+  std::vector<std::string> results(8);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      --waiting;
+      while (waiting.load() > 0) {
+      }
+      for (int r = 0; r < 4; ++r) {
+        const std::string out = Convert("gbk", targets[(t + r) % 2], text, static_cast<std::size_t>(5 + 11 * t + r));
+        if (r == 0) results[static_cast<std::size_t>(t)] = out;
+      }
+    });
+  for (auto &th : threads) th.join();
+  for (int t = 0; t < 8; ++t) {
+    const std::string expected = Convert("gbk", targets[t % 2], text, text.size());
+    ASSERT_NE(expected, "open failed");
+    EXPECT_EQ(results[static_cast<std::size_t>(t)], expected) << "thread " << t << " into " << targets[t % 2];
+  }
+}
+
 }  // namespace
 #endif

@@ -19,6 +19,12 @@ bool StandardErrorIsTerminal();
 // True when standard output is a terminal (text for the eye, not a pipe).
 bool StandardOutputIsTerminal();
 
+// Writes size bytes to standard output, past the C library's buffer
+// (which is flushed first): large blocks go out in one system call each
+// instead of being split at the buffer. False when they cannot all be
+// written (errno tells why).
+bool WriteStandardOutput(const void *data, std::size_t size);
+
 // Which file a name (symbolic links followed) or standard input is: two
 // equal, valid identities are the same file, whatever the names.
 struct FileIdentity {

@@ -146,7 +146,7 @@ OutputFile::~OutputFile() = default;
 void OutputFile::Send(const unsigned char *data, std::size_t size) {
   if (size == 0) return;
   if (file_ == nullptr) {
-    if (std::fwrite(data, 1, size, stdout) != size)
+    if (!qz::platform::tool::WriteStandardOutput(data, size))
       throw ToolError(std::string("error writing standard output: ") + std::strerror(errno));
     return;
   }

@@ -2,6 +2,8 @@
 #include <io.h>
 #include <stdio.h>
 
+#include <cstdio>
+
 #include "platform/tool.h"
 
 namespace qz::platform::tool {
@@ -17,5 +19,11 @@ void SetStandardStreamsBinary() {
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
+// Through the C library: its binary stream hands a large block to the
+// system whole.
+bool WriteStandardOutput(const void *data, std::size_t size) {
+  return std::fwrite(data, 1, size, stdout) == size;
+}
 
 }  // namespace qz::platform::tool

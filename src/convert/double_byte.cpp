@@ -633,10 +633,22 @@ FastResult DecodeFast(const CodingData &d, const std::uint8_t *in, std::size_t s
 }
 
 // Writes the value of one BMP code point c (from the encoding table), when
-// it is a plain one; 0 when not (the general path's).
+// it is a plain one, or in GB18030 its four-byte code (the no-break space,
+// U+2027 and the like are common enough in Chinese text that stopping the
+// straight path at each costs more than the look-up); 0 when not (the
+// general path's).
 template <Form kForm>
 std::size_t PutFast(const CodingData &d, char32_t c, std::uint8_t *out, std::size_t room) {
   const std::uint32_t v = d.bmp[c];  // 0 for the surrogates and what the coding lacks
+  if constexpr (kForm == Form::kGB18030) {
+    if (v == 0) {
+      if (c >= 0xD800 && c <= 0xDFFF) return 0;
+      const long linear = Gb18030LinearOf(d, c);
+      if (linear < 0 || room < 4) return 0;
+      PutGb18030(static_cast<std::uint32_t>(linear), out);
+      return 4;
+    }
+  }
   if (v == 0) return 0;
   if (kForm == Form::kHKSCS && FindPair(d, c, 0) != nullptr) return 0;
   if (v >= 0x8000 && room >= 2) {  // a lead and a trail: the common case

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -47,13 +49,70 @@ const Case kCases[] = {
     {"CP949", &qz::convert::kCP949Codec, Form::kPlain, "ks.txt"},
 };
 
+// GB18030's four-byte codes of the BMP (first byte lowest; 0 for none),
+// each as the API writes the character alone.
+const std::vector<std::uint32_t> &FourByteCodes() {
+  static const std::vector<std::uint32_t> codes = [] {
+    std::vector<std::uint32_t> v(65536, 0);
+    qz_options options;
+    qz_options_init(&options);
+    options.table_dir = QZ_TEST_DATA_DIR;
+    options.policy = QZ_POLICY_STOP;
+    qz_converter *c = qz_open("UTF-16LE", "GB18030", &options, nullptr);
+    for (unsigned cp = 0x80; c != nullptr && cp < 0x10000; ++cp) {
+      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+      const unsigned char in[2] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8)};
+      unsigned char out[8];
+      std::size_t used = 0, wrote = 0;
+      qz_reset(c);
+      if (qz_convert(c, in, 2, &used, out, sizeof out, &wrote, 1) == QZ_OK && wrote == 4)
+        std::memcpy(&v[cp], out, 4);
+    }
+    qz_close(c);
+    return v;
+  }();
+  return codes;
+}
+
+// The old GB18030 path, which stopped before each character of a
+// four-byte code, taken on past it the way the present one goes (the
+// code written when it fits, then the old path again).
+template <bool kUtf16>
+FastResult OldGb18030Path(const CodingData &d, const std::uint8_t *in, std::size_t size, std::uint8_t *out,
+                          std::size_t room) {
+  FastResult r{0, 0};
+  for (;;) {
+    const FastResult step = qz_previous_encode::EncodeFast<Form::kGB18030, kUtf16>(
+        d, in + r.read, size - r.read, out + r.written, room - r.written);
+    r.read += step.read;
+    r.written += step.written;
+    if (r.read == size) return r;
+    char32_t c = 0;
+    std::size_t length = 0;
+    if constexpr (kUtf16) {
+      if (size - r.read < 2) return r;
+      c = static_cast<char32_t>(in[r.read] | in[r.read + 1] << 8);
+      length = 2;
+    } else {
+      length = qz::convert::ReadUtf8(in + r.read, size - r.read, &c);
+      if (length == 0 || c >= 0x10000) return r;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) return r;
+    const std::uint32_t code = FourByteCodes()[c];
+    if (code == 0 || room - r.written < 4) return r;
+    std::memcpy(out + r.written, &code, 4);
+    r.read += length;
+    r.written += 4;
+  }
+}
+
 // The old path of a form, from UTF-8 or UTF-16LE.
 FastFn OldPath(Form form, bool utf16) {
   using namespace qz_previous_encode;
   switch (form) {
     case Form::kPlain: return utf16 ? EncodeFast<Form::kPlain, true> : EncodeFast<Form::kPlain, false>;
     case Form::kEucJP: return utf16 ? EncodeFast<Form::kEucJP, true> : EncodeFast<Form::kEucJP, false>;
-    case Form::kGB18030: return utf16 ? EncodeFast<Form::kGB18030, true> : EncodeFast<Form::kGB18030, false>;
+    case Form::kGB18030: return utf16 ? OldGb18030Path<true> : OldGb18030Path<false>;
     case Form::kHKSCS: return utf16 ? EncodeFast<Form::kHKSCS, true> : EncodeFast<Form::kHKSCS, false>;
   }
   return nullptr;

@@ -14,10 +14,12 @@
 #define QZ_TARGET_SSE2 __attribute__((target("sse2"), force_align_arg_pointer))
 #define QZ_TARGET_AVX2 __attribute__((target("avx2"), force_align_arg_pointer))
 #define QZ_TARGET_AVX2_BMI __attribute__((target("avx2,popcnt,bmi,bmi2"), force_align_arg_pointer))
+#define QZ_TARGET_CLMUL __attribute__((target("pclmul,sse4.1"), force_align_arg_pointer))
 #else
 #define QZ_TARGET_SSE2 __attribute__((target("sse2")))
 #define QZ_TARGET_AVX2 __attribute__((target("avx2")))
 #define QZ_TARGET_AVX2_BMI __attribute__((target("avx2,popcnt,bmi,bmi2")))
+#define QZ_TARGET_CLMUL __attribute__((target("pclmul,sse4.1")))
 #endif
 // The small helpers such loops inline: the instruction set alone.
 #define QZ_SSE2_HELPER __attribute__((target("sse2")))
@@ -44,6 +46,16 @@ inline bool CpuHasAvx2Bmi() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0 &&
            __builtin_cpu_supports("bmi") != 0 && __builtin_cpu_supports("bmi2") != 0;
+  }();
+  return has;
+}
+
+// Whether the CPU multiplies carry-less (PCLMULQDQ, with SSE4.1): the
+// table checksums fold sixteen bytes a step with it (QZ_TARGET_CLMUL).
+inline bool CpuHasClmul() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") != 0 && __builtin_cpu_supports("sse4.1") != 0;
   }();
   return has;
 }

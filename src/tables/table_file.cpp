@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/codespace.h"
+#include "core/cpu_vectors.h"
 #include "platform/platform.h"
 
 namespace qz::tables {
@@ -52,12 +53,64 @@ const char *BaseName(const char *path) {
   return base;
 }
 
+#ifdef QZ_X86
+// The CRC register (not inverted) after size bytes, size a multiple of 16
+// and at least 64, folded with carry-less multiplication: four lanes of
+// 128 bits over 64 bytes a step, folded into one, then reduced to 32 bits
+// (Barrett). The constants are powers of x modulo the polynomial, bit-
+// reflected: x^(4*128+32) and x^(4*128-32) (k1, k2), x^(128+32) and
+// x^(128-32) (k3, k4), x^64 (k5), and the polynomial with its reciprocal
+// for the reduction. A table file of some 200 KB is checked at 10 GB/s
+// and more instead of about 1.5.
+QZ_TARGET_CLMUL inline __m128i Load128(const unsigned char *at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+// x folded 128 bits on by k's two constants, onto next.
+QZ_TARGET_CLMUL inline __m128i Fold128(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_clmulepi64_si128(x, k, 0x00)), next);
+}
+
+QZ_TARGET_CLMUL std::uint32_t FoldCrc32(const unsigned char *p, std::size_t size, std::uint32_t crc) {
+  const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+  const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+  const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
+  const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+  const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  __m128i x1 = _mm_xor_si128(Load128(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x2 = Load128(p + 16), x3 = Load128(p + 32), x4 = Load128(p + 48);
+  p += 64;
+  size -= 64;
+  for (; size >= 64; p += 64, size -= 64) {
+    x1 = Fold128(x1, k1k2, Load128(p));
+    x2 = Fold128(x2, k1k2, Load128(p + 16));
+    x3 = Fold128(x3, k1k2, Load128(p + 32));
+    x4 = Fold128(x4, k1k2, Load128(p + 48));
+  }
+  x1 = Fold128(x1, k3k4, x2);
+  x1 = Fold128(x1, k3k4, x3);
+  x1 = Fold128(x1, k3k4, x4);
+  for (; size >= 16; p += 16, size -= 16) x1 = Fold128(x1, k3k4, Load128(p));
+  // 128 bits to 64, then to 32 by Barrett reduction.
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 4), _mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00));
+  __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), poly, 0x00);
+  return static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, t), 1));
+}
+#endif
+
 }  // namespace
 
 std::uint32_t Crc32(const unsigned char *bytes, std::size_t size, std::uint32_t crc) {
   const auto &t = kCrcTables;
   crc = ~crc;
   std::size_t i = 0;
+#ifdef QZ_X86
+  if (size >= 64 && CpuHasClmul()) {
+    i = size & ~std::size_t{15};
+    crc = FoldCrc32(bytes, i, crc);
+  }
+#endif
   for (; size - i >= 8; i += 8) {
     const std::uint32_t low = crc ^ Load32LE(bytes + i), high = Load32LE(bytes + i + 4);
     crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^

@@ -45,23 +45,38 @@ TEST(TableTrailer, Crc32CheckValue) {
 }
 
 TEST(TableTrailer, Crc32OfEveryLengthAndAlignmentIsTheBitwiseOne) {
-  // Eight bytes a step must give what the polynomial gives bit by bit, on
-  // every length around the step and at every alignment.
-  auto bitwise = [](const unsigned char *p, std::size_t n) {
-    std::uint32_t c = 0xFFFFFFFFu;
+  // Eight bytes a step, and the folds of 64 and 16 bytes where the CPU
+  // multiplies carry-less, must give what the polynomial gives bit by bit,
+  // on every length around the steps (the folds from 64 bytes on, the
+  // bytes after the last 16 by the tables) and at every alignment, and
+  // the same when the checksum is carried on from a first part.
+  auto bitwise = [](const unsigned char *p, std::size_t n, std::uint32_t crc = 0) {
+    std::uint32_t c = ~crc;
     for (std::size_t i = 0; i < n; ++i) {
       c ^= p[i];
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
     }
     return ~c;
   };
-  std::vector<unsigned char> bytes(4096 + 8);
+  std::vector<unsigned char> bytes(4096 + 16);
   std::uint32_t x = 12345;
   for (auto &b : bytes) b = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 24);
-  for (std::size_t offset = 0; offset < 8; ++offset)
-    for (std::size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 1000, 4096})
+  std::vector<std::size_t> lengths = {1000, 4095, 4096};
+  for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (std::size_t offset = 0; offset < 16; ++offset)
+    for (std::size_t n : lengths)
       EXPECT_EQ(qz::tables::Crc32(bytes.data() + offset, n), bitwise(bytes.data() + offset, n))
           << "offset " << offset << ", length " << n;
+  for (std::size_t first : {1, 15, 64, 100, 1000})
+    for (std::size_t second : {0, 63, 64, 65, 200, 3000})
+      EXPECT_EQ(qz::tables::Crc32(bytes.data() + first, second, qz::tables::Crc32(bytes.data(), first)),
+                bitwise(bytes.data() + first, second, bitwise(bytes.data(), first)))
+          << first << " then " << second;
+  // Bytes of all ones and all zeros (the folds' carries at their widest).
+  for (int fill : {0x00, 0xFF}) {
+    std::vector<unsigned char> same(777, static_cast<unsigned char>(fill));
+    EXPECT_EQ(qz::tables::Crc32(same.data(), same.size()), bitwise(same.data(), same.size())) << fill;
+  }
 }
 
 TEST(TableTrailer, CommittedTablesCarryAGoodTrailerAfterTheirLayout) {

@@ -171,9 +171,10 @@ bool MakePairTables(Loaded *loaded, PairTables wanted) {
     if (!loaded->pair_utf8) return false;
   }
   if (!utf16 && !utf8) return true;
+  // Trail by trail, so that the entries are written in the order they lie.
   const Grid &g = loaded->data.grid;
-  for (unsigned lead = g.lead_first; lead <= g.lead_last; ++lead) {
-    for (unsigned trail = g.trail_first; trail <= g.trail_last; ++trail) {
+  for (unsigned trail = g.trail_first; trail <= g.trail_last; ++trail) {
+    for (unsigned lead = g.lead_first; lead <= g.lead_last; ++lead) {
       const std::uint32_t e = g.At(lead, trail);
       if (e == 0 || (e & kPairFlag) != 0 || e >= 0x10000) continue;
       const std::size_t word = lead | trail << 8;

@@ -27,6 +27,22 @@ class FirstContact(ToolCase):
         self.assertEqual(status, 0, err)
         self.assertTrue(out.decode().startswith("qzdbcs " + header_version()), out)
 
+    def test_each_subcommand_set_up_alone_as_among_all(self):
+        # A run sets up only the subcommand it names: its help, and so its
+        # options, must be what the tool with every subcommand set up shows.
+        status, out, err = run("--help-all")
+        self.assertEqual(status, 0, err)
+        whole = out.decode()
+        lines = lambda text: [line for line in text.splitlines() if line.strip()]  # noqa: E731
+        for sub in SUBCOMMANDS:
+            status, out, err = run(sub, "--help")
+            self.assertEqual(status, 0, err)
+            section = whole.split("\nqzdbcs %s:\n" % sub, 1)[1]
+            following = re.search(r"\nqzdbcs [a-z-]+:\n", section)
+            if following:
+                section = section[:following.start()]
+            self.assertEqual(lines(out.decode()), lines(section), sub)
+
     def test_manual_page(self):
         if under_emulator():
             self.skipTest("made natively")

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "command.h"
 #include "qzdbcs32.h"
@@ -12,12 +13,35 @@
 namespace qzdbcs {
 namespace {
 
-// Every subcommand, in the order --help lists them.
-constexpr CommandSetup kCommands[] = {
-    AddScanCommand,   AddConvertCommand, AddDetectCommand, AddDecodeCommand,
-    AddEncodeCommand, AddNumberCommand,  AddDateCommand,   AddTimeCommand,
-    AddIndexCommand,  AddCellCommand,    AddFontIndexCommand,
+// Every subcommand by its name, in the order --help lists them.
+struct Command {
+  const char *name;
+  CommandSetup setup;
 };
+constexpr Command kCommands[] = {
+    {"scan", AddScanCommand},     {"convert", AddConvertCommand}, {"detect", AddDetectCommand},
+    {"decode", AddDecodeCommand}, {"encode", AddEncodeCommand},   {"number", AddNumberCommand},
+    {"date", AddDateCommand},     {"time", AddTimeCommand},       {"index", AddIndexCommand},
+    {"cell", AddCellCommand},     {"font-index", AddFontIndexCommand},
+};
+
+// Sets up the subcommand that the first argument names, alone (each
+// subcommand's options take a tenth of a millisecond or more to set up,
+// paid on every run); every subcommand for anything else (help, a
+// misspelt name), so that what is listed and told is unchanged.
+void SetUpCommands(CLI::App &app, int &exit_status, int argc, char **argv) {
+  if (argc >= 2) {
+    for (const Command &command : kCommands) {
+      if (std::strcmp(argv[1], command.name) != 0) continue;
+      command.setup(app, exit_status);
+      const std::vector<CLI::App *> added = app.get_subcommands({});
+      if (added.size() == 1 && added[0]->get_name() == command.name) return;
+      for (CLI::App *sub : added) app.remove_subcommand(sub);  // named otherwise: all, as always
+      break;
+    }
+  }
+  for (const Command &command : kCommands) command.setup(app, exit_status);
+}
 
 int Report(const char *message) {
   std::fprintf(stderr, "qzdbcs: %s\n", message);
@@ -61,7 +85,7 @@ int main(int argc, char **argv) {
       },
       "Show the help of every subcommand");
   int exit_status = kExitOk;
-  for (CommandSetup setup : kCommands) setup(app, exit_status);
+  SetUpCommands(app, exit_status, argc, argv);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &e) {

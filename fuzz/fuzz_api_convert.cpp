@@ -7,13 +7,16 @@
 // blocks), takes no more than it was given, and one call's output fits
 // qz_max_output. With the stop policy a converter stops at the first issue
 // the skip policy meets, having written what the skip policy wrote before
-// it. Converters are opened once and reset for each run.
+// it. From UTF-16LE (the straight paths into each coding) the output and
+// issues are those of the same text from UTF-16BE. Converters are opened
+// once and reset for each run.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -167,6 +170,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   Check(std::memcmp(&whole.stats, &split.stats, sizeof whole.stats) == 0, "chunked counts differ");
   Check(whole.stats.input_bytes == n && whole.stats.output_bytes == whole.out.size(),
         "counts wrong");
+
+  // From UTF-16LE the converter takes the target's straight path, which
+  // must change nothing: the same text from UTF-16BE (which has none)
+  // gives the same bytes and issues.
+  if (from == qz_coding_find("UTF-16LE") && n % 2 == 0) {
+    qz_converter *be = Converter(qz_coding_find("UTF-16BE"), to, policy, flags);
+    if (be != nullptr) {
+      std::vector<unsigned char> swapped(text, text + n);
+      for (std::size_t k = 0; k + 1 < n; k += 2) std::swap(swapped[k], swapped[k + 1]);
+      const Result general = Run(be, swapped.data(), n, {}, {});
+      Check(general.out == whole.out, "output differs from the same text from UTF-16BE");
+      Check(general.seen.issues.size() == whole.seen.issues.size(), "issues differ from UTF-16BE's in number");
+      for (std::size_t i = 0; i < whole.seen.issues.size(); ++i) {
+        const qz_issue &a = whole.seen.issues[i], &b = general.seen.issues[i];
+        Check(a.offset == b.offset && a.length == b.length && a.code_point == b.code_point && a.kind == b.kind,
+              "issue differs from UTF-16BE's");
+      }
+    }
+  }
 
   // The stop policy: one call, up to the first issue.
   if (policy != QZ_POLICY_SKIP) return 0;

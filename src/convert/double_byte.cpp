@@ -663,21 +663,6 @@ std::size_t PutFast(const CodingData &d, char32_t c, std::uint8_t *out, std::siz
 }
 
 #ifdef QZ_X86
-// The table values of the eight little-endian units at units: eight loads
-// and inserts, the table indexed as 16-bit entries so that each unit costs
-// two instructions (a load of the unit, an insert from the table).
-QZ_AVX2_HELPER inline __m128i LookUpUnits8(const std::uint16_t *table, const std::uint8_t *units) {
-  __m128i e = _mm_cvtsi32_si128(table[Load16LE(units)]);
-  e = _mm_insert_epi16(e, table[Load16LE(units + 2)], 1);
-  e = _mm_insert_epi16(e, table[Load16LE(units + 4)], 2);
-  e = _mm_insert_epi16(e, table[Load16LE(units + 6)], 3);
-  e = _mm_insert_epi16(e, table[Load16LE(units + 8)], 4);
-  e = _mm_insert_epi16(e, table[Load16LE(units + 10)], 5);
-  e = _mm_insert_epi16(e, table[Load16LE(units + 12)], 6);
-  e = _mm_insert_epi16(e, table[Load16LE(units + 14)], 7);
-  return e;
-}
-
 // From UTF-16LE eight units a turn with AVX2 (unicode/narrow_units.h) from
 // in + i, out + w while a block and its output fit: each unit below 0x80
 // itself, every other its table value, two bytes high byte first for a

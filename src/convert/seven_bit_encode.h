@@ -17,9 +17,11 @@
 // shuffle from a table by the block's wide lanes and whether a run is
 // open before it (at most 32 bytes: blocks that would take more, which
 // only ISO-2022-JP's three-byte escapes between one-unit runs make, and
-// blocks with anything else go one unit at a time). From UTF-8 the text
-// is decoded into units on the stack between runs of ASCII, which are
-// copied (convert/utf8_blocks.h).
+// blocks with anything else go one unit at a time). Sixteen ASCII units
+// at once outside a run (as the double-byte encoders take them from
+// UTF-16LE) measured slower here.
+// From UTF-8 the text is decoded into units on the stack between runs of
+// ASCII, which are copied (convert/utf8_blocks.h).
 //
 // A coding gives its form as a class with:
 //   kEscape                the length of its escapes
@@ -117,12 +119,11 @@ QZ_AVX2_HELPER inline BlocksDone EncodeRunBlocks(const std::uint16_t *bmp, const
   const __m256i escapes =
       _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(escape_bytes)));
   const __m256i marked = _mm256_set1_epi8(static_cast<char>(0x80));
-  const auto *const table = reinterpret_cast<const unsigned char *>(bmp);
+  const __m128i not_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
   while (n - i >= 8 && room - w >= 32) {
     const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + 2 * i));
-    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(static_cast<short>(0xFF80))),
-                                          _mm_setzero_si128());
-    const __m128i v = _mm_blendv_epi8(LookUp8(table, units + 2 * i), u, ascii);
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(u, not_ascii), _mm_setzero_si128());
+    const __m128i v = _mm_blendv_epi8(LookUpUnits8(bmp, units + 2 * i), u, ascii);
     __m128i stop = _mm_andnot_si128(_mm_or_si128(ascii, Form::WritesLanes(v)), _mm_set1_epi16(-1));
     if constexpr (Form::kDoubledTilde) stop = _mm_or_si128(stop, _mm_cmpeq_epi16(u, _mm_set1_epi16('~')));
     if (_mm_movemask_epi8(stop) != 0) break;

@@ -1,11 +1,11 @@
 // UTF-16 units to the bytes of a double-byte coding eight units a turn,
 // with AVX2 (chosen at run time, core/cpu_vectors.h): the pieces that
 // Unicode2DBCS (unicode/from_unicode.cpp) and the conversion API's
-// encoders (convert/double_byte.cpp) share. Every unit is looked up, its
-// one or two bytes packed beside the others' with one shuffle, and the
-// eight to sixteen bytes stored at once, so that text which switches
-// between ASCII and double-byte characters every few units costs no
-// mispredicted branch.
+// encoders (convert/double_byte.cpp, convert/seven_bit_encode.h) share.
+// Every unit is looked up, its one or two bytes packed beside the others'
+// with one shuffle, and the eight to sixteen bytes stored at once, so that
+// text which switches between ASCII and double-byte characters every few
+// units costs no mispredicted branch.
 #pragma once
 
 #include <cstddef>
@@ -66,6 +66,21 @@ QZ_AVX2_HELPER inline __m128i LookUp8(const unsigned char *table, const unsigned
   e = _mm_insert_epi16(e, at(5), 5);
   e = _mm_insert_epi16(e, at(6), 6);
   e = _mm_insert_epi16(e, at(7), 7);
+  return e;
+}
+
+// The table values of the eight little-endian units at units: eight loads
+// and inserts, the table indexed as 16-bit entries so that each unit costs
+// two instructions (a load of the unit, an insert from the table).
+QZ_AVX2_HELPER inline __m128i LookUpUnits8(const std::uint16_t *table, const unsigned char *units) {
+  __m128i e = _mm_cvtsi32_si128(table[Load16LE(units)]);
+  e = _mm_insert_epi16(e, table[Load16LE(units + 2)], 1);
+  e = _mm_insert_epi16(e, table[Load16LE(units + 4)], 2);
+  e = _mm_insert_epi16(e, table[Load16LE(units + 6)], 3);
+  e = _mm_insert_epi16(e, table[Load16LE(units + 8)], 4);
+  e = _mm_insert_epi16(e, table[Load16LE(units + 10)], 5);
+  e = _mm_insert_epi16(e, table[Load16LE(units + 12)], 6);
+  e = _mm_insert_epi16(e, table[Load16LE(units + 14)], 7);
   return e;
 }
 

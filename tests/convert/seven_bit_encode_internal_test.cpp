@@ -22,6 +22,7 @@
 #include "convert/tables.h"
 #include "convert/utf.h"
 #include "core/seven_bit_runs.h"
+#include "convert_support.h"
 #include "file_bytes.h"
 #include "qzconv.h"
 
@@ -182,6 +183,48 @@ std::string CheckPath(const Case &c, const CodingData &data, FastFn path, const 
   return "";
 }
 
+struct Conversion {
+  int result = QZ_OK;
+  Bytes out;
+  std::vector<qz_issue> issues;
+};
+
+// The text converted by the API in two chunks (cut at `cut`) into buffers
+// of `room` bytes (exactly that size).
+Conversion Feed(const char *from, const char *to, const Bytes &text, std::size_t cut, std::size_t room, int policy) {
+  Conversion run;
+  qz_options options;
+  qz_options_init(&options);
+  options.table_dir = QZ_TEST_DATA_DIR;
+  options.policy = policy;
+  options.on_issue = qztest::Collect;
+  options.context = &run.issues;
+  qz_converter *c = qz_open(from, to, &options, nullptr);
+  if (c == nullptr) {
+    run.result = QZ_ERR_CODING;
+    return run;
+  }
+  std::size_t pos = 0;
+  for (const std::size_t end : {cut, text.size()}) {
+    const bool final = end == text.size();
+    for (int guard = 0; guard < 1 << 20; ++guard) {
+      std::vector<unsigned char> out(room);
+      std::size_t used = 0, wrote = 0;
+      const int r = qz_convert(c, text.data() + pos, end - pos, &used, out.data(), room, &wrote, final);
+      run.out.insert(run.out.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(wrote));
+      pos += used;
+      if (r < 0 || r == QZ_STOPPED) {
+        run.result = r;
+        qz_close(c);
+        return run;
+      }
+      if (r == QZ_OK && pos == end) break;
+    }
+  }
+  qz_close(c);
+  return run;
+}
+
 TEST(SevenBitEncodePaths, AsTheEncoders) {
   std::mt19937 rng(2023);
   for (const Case &c : kCases) {
@@ -192,20 +235,11 @@ TEST(SevenBitEncodePaths, AsTheEncoders) {
     ASSERT_GT(real.size(), 4096u) << "no real text for " << c.name;
     if (real.size() > (32u << 10)) real.resize(32u << 10);
     // The real text's code points, cut at a line end.
+    const Conversion units = Feed(c.name, "UTF-16LE", real, real.size(), 4 * real.size() + 16, QZ_POLICY_REPLACE);
+    ASSERT_EQ(units.result, QZ_OK);
     std::u32string real_text;
-    {
-      qz_options options;
-      qz_options_init(&options);
-      options.table_dir = QZ_TEST_DATA_DIR;
-      qz_converter *cv = qz_open(c.name, "UTF-16LE", &options, nullptr);
-      ASSERT_NE(cv, nullptr);
-      Bytes units(4 * real.size() + 16);
-      std::size_t used = 0, wrote = 0;
-      ASSERT_EQ(qz_convert(cv, real.data(), real.size(), &used, units.data(), units.size(), &wrote, 1), QZ_OK);
-      qz_close(cv);
-      for (std::size_t k = 0; k + 1 < wrote; k += 2) real_text.push_back(qz::Load16LE(units.data() + k));
-      real_text.resize(real_text.rfind(U'\n') + 1);
-    }
+    for (std::size_t k = 0; k + 1 < units.out.size(); k += 2) real_text.push_back(qz::Load16LE(units.out.data() + k));
+    real_text.resize(real_text.rfind(U'\n') + 1);
     // The codec's paths, then those of each loop this CPU has.
     static const RunLoop kLoops[] = {RunLoop::kBytes, RunLoop::kSse2, RunLoop::kAvx2};
     for (int variant = -2; variant < 6; ++variant) {
@@ -269,50 +303,6 @@ TEST(SevenBitEncodePaths, AsTheEncoders) {
 }
 
 // ---- through the API ------------------------------------------------------
-
-struct Conversion {
-  int result = QZ_OK;
-  Bytes out;
-  std::vector<qz_issue> issues;
-};
-
-void Collect(void *context, const qz_issue *issue) { static_cast<std::vector<qz_issue> *>(context)->push_back(*issue); }
-
-// The text converted in two chunks (cut at `cut`) into buffers of `room`
-// bytes (exactly that size).
-Conversion Feed(const char *from, const char *to, const Bytes &text, std::size_t cut, std::size_t room, int policy) {
-  Conversion run;
-  qz_options options;
-  qz_options_init(&options);
-  options.table_dir = QZ_TEST_DATA_DIR;
-  options.policy = policy;
-  options.on_issue = Collect;
-  options.context = &run.issues;
-  qz_converter *c = qz_open(from, to, &options, nullptr);
-  if (c == nullptr) {
-    run.result = QZ_ERR_CODING;
-    return run;
-  }
-  std::size_t pos = 0;
-  for (const std::size_t end : {cut, text.size()}) {
-    const bool final = end == text.size();
-    for (int guard = 0; guard < 1 << 20; ++guard) {
-      std::vector<unsigned char> out(room);
-      std::size_t used = 0, wrote = 0;
-      const int r = qz_convert(c, text.data() + pos, end - pos, &used, out.data(), room, &wrote, final);
-      run.out.insert(run.out.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(wrote));
-      pos += used;
-      if (r < 0 || r == QZ_STOPPED) {
-        run.result = r;
-        qz_close(c);
-        return run;
-      }
-      if (r == QZ_OK && pos == end) break;
-    }
-  }
-  qz_close(c);
-  return run;
-}
 
 Bytes Utf16BE(const Input &le) {
   Bytes be = le.bytes;

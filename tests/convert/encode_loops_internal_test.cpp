@@ -345,4 +345,55 @@ TEST(EncodeLoops, AsBeforeAroundAsciiRuns) {
   }
 }
 
+// UTF-8 of two- and three-byte characters with a little ASCII (no run of
+// 32), and one sequence a reader must refuse (or a four-byte one) put in
+// at every place of the first 100 bytes, taken from every start of the
+// first 48: where the 32- and 16-byte windows of the UTF-8 blocks meet
+// it, and the characters the windows' seams cut.
+TEST(EncodeLoops, AsBeforeAroundBadUtf8) {
+  std::mt19937 rng(1218);
+  // The lone bytes F7, D7 and B7 would read as letters most of the
+  // codings have (U+00F7, U+00D7, U+00B7) if a window took them for
+  // characters.
+  static const std::vector<Bytes> kHostile = {{0xED, 0xA0, 0x80}, {0xE0, 0x9F, 0xBF}, {0xC1, 0xBF}, {0xC2},
+                                              {0xE4, 0xB8}, {0x80}, {0xF0, 0x9F, 0x98, 0x80}, {0xFF},
+                                              {0xE4, 0x41, 0x80}, {0xF7}, {0xD7}, {0xB7}};
+  for (const Case &c : kCases) {
+    qz_error error{};
+    const CodingData *data = qz::convert::LoadTables(c.codec->table_file, QZ_TEST_DATA_DIR, &error);
+    ASSERT_NE(data, nullptr) << c.name;
+    const FastFn mine = c.codec->fast->from_utf8;
+    const FastFn theirs = OldPath(c.form, false);
+    int cases = 0, differ = 0;
+    std::u32string chars;
+    for (int k = 0; k < 80; ++k) {
+      const auto kind = rng() % 8;
+      chars.push_back(kind == 0   ? static_cast<char32_t>(0x20 + rng() % 0x5F)
+                      : kind == 1 ? static_cast<char32_t>(0xA0 + rng() % 0x60)
+                                  : static_cast<char32_t>(0x4E00 + rng() % 0x200));
+    }
+    const Bytes plain = Utf8Of(chars);
+    for (std::size_t at = 0; at < 100; ++at) {
+      const Bytes &h = kHostile[at % kHostile.size()];
+      Bytes text(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(at));
+      text.insert(text.end(), h.begin(), h.end());
+      text.insert(text.end(), plain.begin() + static_cast<std::ptrdiff_t>(at), plain.end());
+      for (std::size_t from = 0; from < 48; ++from) {
+        const std::size_t n = text.size() - from;
+        for (std::size_t room : {2 * n, n / 2, std::size_t{40}}) {
+          Bytes a(room + 32, 0xEE), b(room + 32, 0xEE);
+          const FastResult ra = mine(*data, text.data() + from, n, a.data(), room);
+          const FastResult rb = theirs(*data, text.data() + from, n, b.data(), room);
+          ++cases;
+          if (!SameOutput(ra, a, rb, b, room) && ++differ <= 5)
+            ADD_FAILURE() << c.name << ": bad sequence at " << at << " from " << from << " room " << room
+                          << ": read " << ra.read << " wrote " << ra.written << ", before " << rb.read << " and "
+                          << rb.written;
+        }
+      }
+    }
+    EXPECT_EQ(differ, 0) << c.name << ": " << differ << " of " << cases << " cases differ";
+  }
+}
+
 }  // namespace

@@ -221,12 +221,12 @@ struct Iso2022JpForm {
 #ifdef QZ_X86
   // Jis0208Row on the lead bytes in EUC form.
   QZ_AVX2_HELPER static __m128i WritesLanes(__m128i values) {
+    // Of the EUC leads, not rows 9..15 (A9..AF) nor 85..94 (from F5).
     const __m128i lead = _mm_srli_epi16(values, 8);
-    const __m128i rows_1_8 = _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0xA0)),
-                                           _mm_cmpgt_epi16(_mm_set1_epi16(0xA9), lead));
-    const __m128i rows_16_84 = _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0xAF)),
-                                             _mm_cmpgt_epi16(_mm_set1_epi16(0xF5), lead));
-    return _mm_and_si128(EucPairLanes(values), _mm_or_si128(rows_1_8, rows_16_84));
+    const __m128i gap = _mm_sub_epi16(lead, _mm_set1_epi16(0xA9));
+    const __m128i in_gap = _mm_cmpeq_epi16(_mm_min_epu16(gap, _mm_set1_epi16(0xAF - 0xA9)), gap);
+    const __m128i rows = _mm_andnot_si128(in_gap, _mm_cmpgt_epi16(_mm_set1_epi16(0xF5), lead));
+    return _mm_and_si128(EucPairLanes(values), rows);
   }
 #endif
 };

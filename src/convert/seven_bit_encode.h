@@ -91,10 +91,10 @@ inline constexpr RunShuffles<kEscape> kRunShuffles = MakeRunShuffles<kEscape>();
 // The lanes of eight table values that are pairs of a 94 x 94 set in EUC
 // form (both bytes 0xA1..0xFE), all ones; as IsEucPairValue.
 QZ_AVX2_HELPER inline __m128i EucPairLanes(__m128i values) {
-  const __m128i lead = _mm_srli_epi16(values, 8), trail = _mm_and_si128(values, _mm_set1_epi16(0xFF));
-  const __m128i below = _mm_set1_epi16(0xA0), above = _mm_set1_epi16(0xFF);
-  return _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi16(lead, below), _mm_cmpgt_epi16(above, lead)),
-                       _mm_and_si128(_mm_cmpgt_epi16(trail, below), _mm_cmpgt_epi16(above, trail)));
+  // Each byte less 0xA1 at most 0x5D, both bytes of a lane.
+  const __m128i offset = _mm_sub_epi8(values, _mm_set1_epi8(static_cast<char>(0xA1)));
+  const __m128i bytes_in = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(0x5D)), offset);
+  return _mm_cmpeq_epi16(bytes_in, _mm_set1_epi16(-1));
 }
 
 struct BlocksDone {

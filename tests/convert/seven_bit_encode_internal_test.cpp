@@ -4,12 +4,12 @@
 // writes from its initial state, ending back in that state (ASCII), and
 // never write past its room: over real text (of which it must take all),
 // random code points of every kind the sets have and lack (yen and
-// overline, JIS X 0212, the EUC-JP table's vendor rows, katakana, tildes,
-// escapes, line ends, lone surrogates, four-byte forms), at every prefix
-// of short texts into every room. Then whole conversions through the API,
-// which takes these paths from UTF-16LE and UTF-8, against the same text
-// from UTF-16BE, which has none: the same bytes and the same issues, in
-// every split into two chunks and every output room.
+// overline, JIS X 0212, katakana, tildes, escapes, line ends, lone
+// surrogates, four-byte forms), at every prefix of short texts into every
+// room. Then whole conversions through the API, which takes these paths
+// from UTF-16LE and UTF-8, against the same text from UTF-16BE, which has
+// none: the same bytes and the same issues, in every split into two
+// chunks and every output room.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,8 +99,8 @@ Kinds KindsOf(const Case &c, const CodingData &data) {
 // bytes the codings give a meaning: "~", "{", "}", ESC, "\", line ends),
 // runs of the set's characters, and now and then a character the encoder
 // must decide: one it writes otherwise, one it lacks (among them the
-// EUC-JP table's JIS X 0212 and vendor rows, half-width katakana), yen and
-// overline, a supplementary one, a lone surrogate.
+// EUC-JP table's JIS X 0212 and half-width katakana), yen and overline, a
+// supplementary one, a lone surrogate.
 std::u32string RandomText(std::mt19937 &rng, std::size_t n, const Kinds &kinds, bool hostile) {
   static const char32_t kAscii[] = {U'~', U'{', U'}', U'\x1b', U'\\', U'\n', U'\r', U' ', U'$', U'(', U'B'};
   std::u32string t;

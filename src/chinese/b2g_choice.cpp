@@ -129,6 +129,7 @@ namespace {
 bool FillBuckets(B2GIndex *index, const Entry *entries, const bool *usable, std::size_t count) {
   static_assert(B2G_EMPTY_KEY == 0xFFFFFFFFu);
   std::memset(index->buckets, 0xFF, count * sizeof(B2GRuleBucket));
+  std::memset(index->filter, 0, sizeof index->filter);
   bool fits = true;
   for (int k = 0; k < 255 && fits; ++k) {
     if (!usable[k]) continue;
@@ -136,6 +137,8 @@ bool FillBuckets(B2GIndex *index, const Entry *entries, const bool *usable, std:
     std::uint32_t order = 0;
     ForEachRule(entry.begin, entry.rules, entry.end, entry.Candidates(), [&](const Rule &rule) {
       const std::uint32_t key = B2GRuleKey(k, rule.mode, rule.neighbour);
+      const std::uint32_t bit = Conv_B2GFilterBit(key);
+      index->filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
       B2GRuleBucket &b = index->buckets[Conv_B2GBucketOf(index, key)];
       int j = 0;
       while (j < B2G_BUCKET_KEYS && b.key[j] != B2G_EMPTY_KEY && b.key[j] != key) ++j;

@@ -17,10 +17,12 @@
 // the earlier of the two decides.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "chinese/b2g_table.h"
+#include "core/cpu_vectors.h"
 
 namespace qz {
 
@@ -34,7 +36,14 @@ struct alignas(64) B2GRuleBucket {
   std::uint32_t value[B2G_BUCKET_KEYS];
 };
 
+// The filter of rule keys: one bit for each key in the index, by another
+// hash than the buckets'; a key whose bit is clear has no rule, which
+// most characters with candidates find (their neighbours name no rule)
+// without reading a bucket. 8 KB, for the L1 cache beside the codes.
+constexpr int B2G_FILTER_BITS_LOG2 = 16;
+
 struct B2GIndex {
+  std::uint64_t filter[(std::size_t{1} << B2G_FILTER_BITS_LOG2) / 64];
   // Candidate 1 of each entry, or the substitute for an entry that breaks
   // the form; entry 255 has no end and is always the substitute.
   std::uint16_t default_code[256];
@@ -84,6 +93,16 @@ inline std::size_t Conv_B2GBucketOf(const B2GIndex *index, std::uint32_t key) {
   return (key * 2654435761u) >> index->shift;
 }
 
+// The filter bit of key.
+inline std::uint32_t Conv_B2GFilterBit(std::uint32_t key) {
+  return (key * 0x85EBCA6Bu) >> (32 - B2G_FILTER_BITS_LOG2);
+}
+// False when the index has no rule of key.
+inline bool Conv_B2GMayHaveRule(const B2GIndex *index, std::uint32_t key) {
+  const std::uint32_t bit = Conv_B2GFilterBit(key);
+  return (index->filter[bit >> 6] >> (bit & 63) & 1) != 0;
+}
+
 // The value of key in its bucket, or B2G_NO_RULE: every slot compared, no
 // early way out (a key is in a bucket once at most).
 inline std::uint32_t Conv_FindB2GRule(const B2GIndex *index, std::uint32_t key) {
@@ -93,18 +112,44 @@ inline std::uint32_t Conv_FindB2GRule(const B2GIndex *index, std::uint32_t key) 
   return value;
 }
 
-// The choice through the index; the same as the walk over the block the
-// index was built from.
-inline std::uint16_t Conv_ChooseCandidateIndexed(const B2GIndex *index, int entry, unsigned prev,
-                                                 unsigned next) {
+#ifdef QZ_X86
+// The same with the eight keys compared in one vector.
+QZ_AVX2_HELPER inline std::uint32_t Conv_FindB2GRuleAvx2(const B2GIndex *index, std::uint32_t key) {
+  const B2GRuleBucket &b = index->buckets[Conv_B2GBucketOf(index, key)];
+  const __m256i keys = _mm256_load_si256(reinterpret_cast<const __m256i *>(b.key));
+  const auto hit = static_cast<unsigned>(
+      _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(keys, _mm256_set1_epi32(static_cast<int>(key))))));
+  // No branch on the hit: a select with a mask (which rule, if any, is
+  // found is anyone's guess).
+  const std::uint32_t value = b.value[std::countr_zero(hit) & (B2G_BUCKET_KEYS - 1)];
+  const std::uint32_t none = 0u - static_cast<std::uint32_t>(hit == 0);
+  return (value & ~none) | (B2G_NO_RULE & none);
+}
+#endif
+
+// The choice through the index, each key found by find (one of the two
+// above); the same as the walk over the block the index was built from.
+// Always inlined, so that find inlines into a caller built for AVX2.
+template <std::uint32_t (*find)(const B2GIndex *, std::uint32_t)>
+[[gnu::always_inline]] inline std::uint16_t Conv_ChooseCandidateWith(const B2GIndex *index, int entry, unsigned prev, unsigned next) {
   if (entry < 0 || entry > 255) return BIG5_SUBSTITUTE;
   // A neighbour 0 names no rule (every rule's lead is 0x60 or more), so
   // both look-ups are made whatever the neighbours; the earlier rule wins,
-  // and without one the value's code is ignored for candidate 1.
-  const std::uint32_t before = Conv_FindB2GRule(index, B2GRuleKey(entry, 0, prev));
-  const std::uint32_t after = Conv_FindB2GRule(index, B2GRuleKey(entry, 1, next));
+  // and without one the value's code is ignored for candidate 1. Keys
+  // the filter rules out are not looked up.
+  const std::uint32_t before_key = B2GRuleKey(entry, 0, prev), after_key = B2GRuleKey(entry, 1, next);
+  if (!(Conv_B2GMayHaveRule(index, before_key) | Conv_B2GMayHaveRule(index, after_key)))
+    return index->default_code[entry];
+  const std::uint32_t before = find(index, before_key);
+  const std::uint32_t after = find(index, after_key);
   const std::uint32_t first = after < before ? after : before;
-  return first == B2G_NO_RULE ? index->default_code[entry] : static_cast<std::uint16_t>(first);
+  // Candidate 1 without a rule, by a mask rather than a branch.
+  const auto none = static_cast<std::uint16_t>(0u - static_cast<unsigned>(first == B2G_NO_RULE));
+  return static_cast<std::uint16_t>((index->default_code[entry] & none) | (first & ~none));
+}
+inline std::uint16_t Conv_ChooseCandidateIndexed(const B2GIndex *index, int entry, unsigned prev,
+                                                 unsigned next) {
+  return Conv_ChooseCandidateWith<Conv_FindB2GRule>(index, entry, prev, next);
 }
 
 // The choice for the loaded block: through its index when there is one.

@@ -4,7 +4,13 @@
 // A main-table word above 0xFF is the Big5 code; 0xFF or below is the
 // number of a candidate entry, whose form and choice are described in
 // b2g_choice.h.
+#include "chinese/gb_to_big5.h"
+
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "chinese/b2g_choice.h"
 #include "chinese/b2g_table.h"
@@ -40,19 +46,178 @@ inline std::uint16_t StoredCode(const std::uint16_t *codes, unsigned w) {
   return codes[InG2BMainTable(lead, trail) ? G2BMainWord(lead, trail) : G2B_MAIN_WORDS];
 }
 
+#ifdef QZ_X86
+// The walk 64 bytes a turn with AVX2. The main-table word of every pair
+// of the block is worked out at once, 32 positions a vector (lead * 94 +
+// trail by one multiply-add of byte pairs, the words of odd positions
+// from the block one byte on), so that each character left to visit
+// costs a load of its word, a load of its code and a store; the
+// characters with candidates, found by their code 0, take a second pass
+// over the block's source bytes, kept in a copy.
+
+// The main-table word of each of the 16 (lead, trail) byte pairs in v,
+// G2B_MAIN_WORDS where the pair lies outside the table.
+QZ_AVX2_HELPER inline __m256i G2BWordsOfPairs(__m256i v) {
+  const __m256i weights = _mm256_set1_epi16(0x0100 | EUC_CELLS);  // lead * 94 + trail
+  const __m256i origin = _mm256_set1_epi16(static_cast<short>(G2BMainWord(0, 0)));
+  const __m256i first = _mm256_set1_epi8(static_cast<char>(0xA1));
+  const __m256i span = _mm256_set1_epi16(static_cast<short>((0xFE - 0xA1) << 8 | (0xFA - 0xA1)));
+  const __m256i d = _mm256_sub_epi8(v, first);
+  const __m256i inside =
+      _mm256_cmpeq_epi16(_mm256_cmpeq_epi8(_mm256_min_epu8(d, span), d), _mm256_set1_epi8(-1));
+  const __m256i word = _mm256_add_epi16(_mm256_maddubs_epi16(v, weights), origin);
+  return _mm256_blendv_epi8(_mm256_set1_epi16(G2B_MAIN_WORDS), word, inside);
+}
+
+// The source bytes of a block: the 64 from its start in two halves, the
+// same one byte on (the 65 bytes from 1), and the four after the block.
+struct G2BSource {
+  __m256i low, high, low_on, high_on;
+  std::uint32_t after;  // bytes 64..67, as they lie in memory
+};
+
+QZ_AVX2_HELPER inline G2BSource G2BLoadSource(const unsigned char *p) {
+  std::uint32_t after;
+  std::memcpy(&after, p + 64, 4);
+  return {_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 33)), after};
+}
+
+// The two source bytes before a block.
+struct G2BHistory {
+  unsigned char older, newer;
+};
+
+// Converts the characters of the block at p whose source is s: those that
+// start at the positions of keep (a lead at 63 takes the byte after the
+// block), with h the two source bytes before it; a candidate's next
+// character is read only where it lies before avail bytes from p. Moves h
+// on by the block and returns the bytes that start a character (bit 63:
+// the block's step is 65). With kHalves 1 only the first 32 positions
+// are looked at (the rest of s is zeros).
+template <int kHalves>
+QZ_AVX2_BMI_HELPER inline std::uint64_t G2BBlockAvx2(unsigned char *p, const G2BSource &s, G2BHistory *h,
+                                                     std::uint64_t keep, std::size_t avail,
+                                                     const B2GIndex *index, const unsigned char *block) {
+  constexpr int at = 32;  // the block in the copy; the history at 30 and 31, bytes 64..67 from 96
+  alignas(32) unsigned char source[at + 64 + 32];
+  alignas(32) std::uint16_t words[64];
+  source[at - 2] = h->older;
+  source[at - 1] = h->newer;
+  _mm256_store_si256(reinterpret_cast<__m256i *>(source + at), s.low);
+  _mm256_store_si256(reinterpret_cast<__m256i *>(source + at + 32), s.high);
+  std::memcpy(source + at + 64, &s.after, 4);
+
+  const __m256i first = _mm256_set1_epi8(static_cast<char>(0xA1));
+  const auto leads_low = static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(s.low, first), s.low)));
+  const auto leads_high = static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(s.high, first), s.high)));
+  const LeadsAndTrails split = SplitLeads(leads_low | static_cast<std::uint64_t>(leads_high) << 32);
+  const __m256i halves[2][2] = {{s.low, s.low_on}, {s.high, s.high_on}};
+  for (int half = 0; half < kHalves; ++half) {
+    const __m256i even = G2BWordsOfPairs(halves[half][0]), odd = G2BWordsOfPairs(halves[half][1]);
+    const __m256i low = _mm256_unpacklo_epi16(even, odd), high = _mm256_unpackhi_epi16(even, odd);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(words + 32 * half),
+                       _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_store_si256(reinterpret_cast<__m256i *>(words + 32 * half + 16),
+                       _mm256_permute2x128_si256(low, high, 0x31));
+  }
+
+  const std::uint16_t *codes = index->codes;
+  std::uint64_t later = 0;
+  for (std::uint64_t m = split.starting_leads & keep; m != 0; m &= m - 1) {
+    const auto j = static_cast<unsigned>(std::countr_zero(m));
+    const std::uint16_t out = codes[words[j]];
+    Store16LE(p + j, out);
+    later |= static_cast<std::uint64_t>(out == 0) << j;
+  }
+  for (; later != 0; later &= later - 1) {
+    const auto j = static_cast<unsigned>(std::countr_zero(later));
+    const unsigned char *c = source + at + j;
+    const unsigned next = j + 4 <= avail ? static_cast<unsigned>(c[2] << 8 | c[3]) : 0;
+    const std::uint16_t code = Conv_ChooseCandidateWith<Conv_FindB2GRuleAvx2>(
+        index, Load16LE(block + 2 * words[j]), static_cast<unsigned>(c[-2] << 8 | c[-1]), next);
+    Store16LE(p + j, static_cast<std::uint16_t>(code >> 8 | (code & 0xFF) << 8));
+  }
+  const std::size_t step = 64 + static_cast<std::size_t>(split.starting_leads >> 63);
+  h->older = source[at - 2 + step];
+  h->newer = source[at - 1 + step];
+  return split.starting_leads;
+}
+
+// The blocks while 68 bytes are left from p; returns where they stopped.
+QZ_TARGET_AVX2_BMI unsigned char *G2BWalkBlocksAvx2(unsigned char *p, unsigned char *end, G2BHistory *h,
+                                                    const B2GIndex *index, const unsigned char *block) {
+  while (end - p >= 68) {
+    const std::uint64_t starts = G2BBlockAvx2<2>(p, G2BLoadSource(p), h, ~std::uint64_t{0},
+                                              static_cast<std::size_t>(end - p), index, block);
+    p += 64 + static_cast<std::size_t>(starts >> 63);
+  }
+  return p;
+}
+
+// Byte i + s of a vector for i below 16 - s, zero after: as a shuffle from
+// byte s of this.
+alignas(32) constexpr unsigned char kShiftDown[32] = {
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+
+// [p, end) of 1 to 63 bytes as one block, with the byte at end and zeros
+// behind it (a lone lead before a zero at end left out). 15 to 31 bytes
+// are read into registers with two loads that may overlap; others are
+// copied to the stack first.
+QZ_TARGET_AVX2_BMI void G2BShortAvx2(unsigned char *p, unsigned char *end, G2BHistory h,
+                                     const B2GIndex *index, const unsigned char *block) {
+  const auto n = static_cast<std::size_t>(end - p);
+  const std::size_t k = n + 1;  // the bytes read, the one at end with them
+  const std::uint64_t keep = (std::uint64_t{1} << (*end == 0 ? n - 1 : n)) - 1;
+  if (k >= 16 && k <= 32) {
+    G2BSource s;
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i rest = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k - 16)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(kShiftDown + 32 - k)));
+    s.low = _mm256_inserti128_si256(_mm256_castsi128_si256(head), rest, 1);
+    s.high = _mm256_setzero_si256();
+    s.low_on = _mm256_alignr_epi8(_mm256_permute2x128_si256(s.low, s.low, 0x81), s.low, 1);
+    s.high_on = _mm256_setzero_si256();
+    s.after = 0;
+    G2BBlockAvx2<1>(p, s, &h, keep, n, index, block);
+  } else {
+    alignas(32) unsigned char text[64 + 32] = {};
+    std::memcpy(text, p, k);
+    G2BBlockAvx2<2>(p, G2BLoadSource(text), &h, keep, n, index, block);
+  }
+}
+#endif
+
+}  // namespace
+
 // The walk with the index (Conv_WalkInPlace walks without it, when the
 // index could not be built), with the same result: the history is kept as
 // one word (older | newer << 8), runs of bytes below 0x80 are skipped
 // eight at a time up to the first byte of 0x80 or above, and only the
 // characters with candidates take the full look-up.
-void ConvertIndexed(unsigned char *start, unsigned char *end, const B2GIndex *index) {
+void Conv_GBToBig5Indexed(unsigned char *start, unsigned char *end, const B2GIndex *index, int loops) {
   const std::uint16_t *codes = index->codes;
   unsigned char *p = start;
   unsigned hist = 0;
 #ifdef QZ_X86
-  // 64 bytes a turn where the CPU has SSE2, until the last 67; the
-  // characters with candidates in a second pass over each block.
-  if (end - start >= 68 && CpuVectorLevel() >= 1) {
+  if (loops >= 2 && CpuHasAvx2Bmi()) {
+    // 64 bytes a turn with AVX2 until the last 67, and what is left as one
+    // more block when it is under 64 bytes (a short call too).
+    G2BHistory h{0, 0};
+    if (end - p >= 68) p = G2BWalkBlocksAvx2(p, end, &h, index, GBToBig5Block);
+    if (end - p < 64) {
+      if (p != end) G2BShortAvx2(p, end, h, index, GBToBig5Block);
+      return;
+    }
+    hist = static_cast<unsigned>(h.older | h.newer << 8);
+  } else if (end - start >= 68 && loops >= 1 && CpuVectorLevel() >= 1) {
+    // 64 bytes a turn with SSE2, until the last 67; the characters with
+    // candidates in a second pass over each block.
     unsigned char older = 0, newer = 0;
     p = Conv_WalkBlocksDeferred(
         p, end, &older, &newer, [codes](unsigned w) { return StoredCode(codes, w); },
@@ -112,8 +277,6 @@ void ConvertIndexed(unsigned char *start, unsigned char *end, const B2GIndex *in
   }
 }
 
-}  // namespace
-
 }  // namespace qz
 
 using namespace qz;
@@ -145,7 +308,7 @@ int Conv_GB_To_Big5_Char(int *lead, int *trail) {
 int Conv_GB_To_Big5_Str(unsigned char *start, unsigned char *end) {
   if (Conv_LoadB2GTable(DBCODE_BIG5) == -1) return -1;
   if (GBToBig5Index != nullptr)
-    ConvertIndexed(start, end, GBToBig5Index);
+    Conv_GBToBig5Indexed(start, end, GBToBig5Index, 2);
   else
     Conv_WalkInPlace(start, end, TextCharacter);
   return 1;

@@ -24,6 +24,7 @@
 // The small helpers such loops inline: the instruction set alone.
 #define QZ_SSE2_HELPER __attribute__((target("sse2")))
 #define QZ_AVX2_HELPER __attribute__((target("avx2")))
+#define QZ_AVX2_BMI_HELPER __attribute__((target("avx2,popcnt,bmi,bmi2")))
 #endif
 
 namespace qz {

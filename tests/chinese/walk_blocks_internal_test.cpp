@@ -15,8 +15,10 @@
 #include "chinese/b2g_choice.h"
 #include "chinese/b2g_table.h"
 #include "chinese/b2g_writer.h"
+#include "chinese/gb_to_big5.h"
 #include "byte_writer_reference.h"
 #include "coding_guard.h"
+#include "exact_buffer.h"
 #include "qzdbcs32.h"
 
 using namespace qz;
@@ -152,20 +154,23 @@ TEST_F(RealTable, GBToBig5ThroughTheIndexAsWithout) {
   }
 }
 
+// A character's code for the byte writer from the rule walk over the
+// loaded block (no index).
+std::uint16_t RuleWalkCode(const unsigned char *p, const unsigned char *end, unsigned char b, unsigned char t,
+                           unsigned char older, unsigned char newer) {
+  if (!InG2BMainTable(b, t)) return BIG5_SUBSTITUTE;
+  const std::uint16_t v = Load16LE(GBToBig5Block + 2 * G2BMainWord(b, t));
+  if (v >= 0x100) return v;
+  const unsigned next = end - (p + 2) >= 2 ? static_cast<unsigned>(p[2] << 8 | p[3]) : 0;
+  return Conv_ChooseCandidateScan(GBToBig5Block, v, static_cast<unsigned>(older << 8 | newer), next);
+}
+
 // The whole conversion against the byte writer with each character's code
 // from the rule walk over the block (no index), over real text at every
 // alignment: where a tenth of the characters have candidates.
 TEST_F(RealTable, GBToBig5AsTheByteWriterWithTheRuleWalk) {
   const Bytes text = ReadText("gb.txt");
   ASSERT_GT(text.size(), 4096u);
-  auto code = [](const unsigned char *p, const unsigned char *end, unsigned char b, unsigned char t,
-                 unsigned char older, unsigned char newer) -> std::uint16_t {
-    if (!InG2BMainTable(b, t)) return BIG5_SUBSTITUTE;
-    const std::uint16_t v = Load16LE(GBToBig5Block + 2 * G2BMainWord(b, t));
-    if (v >= 0x100) return v;
-    const unsigned next = end - (p + 2) >= 2 ? static_cast<unsigned>(p[2] << 8 | p[3]) : 0;
-    return Conv_ChooseCandidateScan(GBToBig5Block, v, static_cast<unsigned>(older << 8 | newer), next);
-  };
   for (std::size_t align = 0; align < 16; ++align) {
     for (const int at_end : {0x00, 0xB0}) {
       for (const std::size_t n : {text.size(), text.size() - 67, std::size_t{200}, std::size_t{68}}) {
@@ -173,11 +178,105 @@ TEST_F(RealTable, GBToBig5AsTheByteWriterWithTheRuleWalk) {
         Placed converted = Place(piece, align, static_cast<unsigned char>(at_end)),
                expected = Place(piece, align, static_cast<unsigned char>(at_end));
         ASSERT_EQ(Conv_GB_To_Big5_Str(converted.begin(), converted.end()), 1);
-        qz_test_chinese::WriteByteByByte(expected.begin(), expected.end(), code);
+        qz_test_chinese::WriteByteByByte(expected.begin(), expected.end(), RuleWalkCode);
         ASSERT_EQ(converted.buffer, expected.buffer) << "align " << align << ", " << n << " bytes";
       }
     }
   }
+}
+
+// Text dense in characters with candidates and the neighbours their rules
+// name (read from the loaded block as the format lays rules out), with
+// ASCII, bytes 0x80..0xA0 and pairs outside the table between them, so
+// that rules decide at every place of a block and across its seams.
+Bytes RuleDenseText(std::mt19937 &rng, std::size_t n) {
+  std::vector<unsigned> with_candidates, neighbours;
+  for (int w = 0; w < G2B_MAIN_WORDS; ++w)
+    if (Load16LE(GBToBig5Block + 2 * w) < 0x100)
+      with_candidates.push_back(static_cast<unsigned>((0xA1 + w / EUC_CELLS) << 8 | (0xA1 + w % EUC_CELLS)));
+  const unsigned char *area = GBToBig5Block + G2B_CANDIDATES_AT;
+  for (int k = 0; k < 255; ++k) {
+    const std::size_t first = Load16LE(GBToBig5Block + G2B_OFFSETS_AT + 2 * k);
+    const std::size_t last = Load16LE(GBToBig5Block + G2B_OFFSETS_AT + 2 * k + 2);
+    if (first > last || last > G2B_CANDIDATE_BYTES) continue;
+    std::size_t i = first;
+    while (i < last && area[i] > 0x20) i += 2;  // the candidates
+    while (i < last) {
+      const unsigned x = area[i++];
+      if (x <= 0x04 || x == 0x3D || i == last) continue;
+      if (x + 0x3F <= 0xFF) neighbours.push_back((x + 0x3F) << 8 | area[i]);
+      ++i;
+    }
+  }
+  EXPECT_GT(with_candidates.size(), 10u);
+  EXPECT_GT(neighbours.size(), 10u);
+  Bytes text;
+  while (text.size() < n) {
+    const auto kind = static_cast<unsigned>(rng() % 10);
+    if (kind <= 3) {
+      const unsigned c = with_candidates[rng() % with_candidates.size()];
+      text.push_back(static_cast<unsigned char>(c >> 8));
+      text.push_back(static_cast<unsigned char>(c & 0xFF));
+    } else if (kind <= 6) {
+      const unsigned c = neighbours[rng() % neighbours.size()];
+      text.push_back(static_cast<unsigned char>(c >> 8));
+      text.push_back(static_cast<unsigned char>(c & 0xFF));
+    } else if (kind == 7) {
+      for (auto k = static_cast<unsigned>(rng() % 5); k > 0; --k) text.push_back(static_cast<unsigned char>(0x20 + rng() % 0x60));
+    } else if (kind == 8) {
+      text.push_back(static_cast<unsigned char>(0x80 + rng() % 0x21));
+    } else {
+      text.push_back(static_cast<unsigned char>(0xA1 + rng() % 0x5F));  // a lead, or a trail out of step
+      text.push_back(static_cast<unsigned char>(rng() % 0x100));
+    }
+  }
+  text.resize(n);
+  return text;
+}
+
+// Every loop of the conversion through the index (one character a turn,
+// SSE2 blocks, AVX2 blocks and the short AVX2 path, as far as this CPU
+// has them) against the byte writer with each code from the rule walk,
+// on every length up to 200 and some longer, each in a buffer of exactly
+// its bytes and the one at end: the short calls, what the blocks leave,
+// and the block seams.
+TEST_F(RealTable, GBToBig5EveryLoopAsTheByteWriterOnEveryLength) {
+  ASSERT_NE(GBToBig5Index, nullptr);
+  std::mt19937 rng(67);
+  const Bytes real = ReadText("gb.txt");
+  ASSERT_GT(real.size(), 4096u);
+  std::vector<Bytes> texts = {RuleDenseText(rng, 4096), RuleDenseText(rng, 4096)};
+  for (int k = 0; k < 6; ++k) {
+    const std::size_t from = rng() % (real.size() - 1200);
+    texts.emplace_back(real.begin() + static_cast<std::ptrdiff_t>(from),
+                       real.begin() + static_cast<std::ptrdiff_t>(from + 1200));
+  }
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 200; ++n) lengths.push_back(n);
+  for (std::size_t n : {255u, 256u, 257u, 319u, 320u, 321u, 322u, 323u, 1000u, 1024u, 1025u}) lengths.push_back(n);
+  int cases = 0;
+  for (const Bytes &text : texts) {
+    for (const std::size_t n : lengths) {
+      const std::size_t from = rng() % (text.size() - n);
+      const unsigned char at_end = rng() % 2 ? 0 : text[(from + n) % text.size()] | 0x80;
+      ExactBuffer<> expected(n + 1);
+      std::copy(text.begin() + static_cast<std::ptrdiff_t>(from),
+                text.begin() + static_cast<std::ptrdiff_t>(from + n), expected.data());
+      expected[n] = at_end;
+      const Bytes source(expected.data(), expected.data() + n + 1);
+      qz_test_chinese::WriteByteByByte(expected.data(), expected.data() + n, RuleWalkCode);
+      const Bytes want(expected.data(), expected.data() + n + 1);
+      for (int loops = 0; loops <= 2; ++loops) {
+        ExactBuffer<> converted(n + 1);
+        std::copy(source.begin(), source.end(), converted.data());
+        Conv_GBToBig5Indexed(converted.data(), converted.data() + n, GBToBig5Index, loops);
+        ++cases;
+        ASSERT_EQ(Bytes(converted.data(), converted.data() + n + 1), want)
+            << "loops " << loops << ", " << n << " bytes from " << from << ", byte at end " << int{at_end};
+      }
+    }
+  }
+  EXPECT_GT(cases, 3000);
 }
 
 TEST_F(RealTable, Big5ToGBAsTheCharacterRoutine) {

@@ -164,22 +164,47 @@ QZ_TARGET_AVX2_BMI unsigned char *G2BWalkBlocksAvx2(unsigned char *p, unsigned c
 alignas(32) constexpr unsigned char kShiftDown[32] = {
     0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
     0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+// Each byte its place.
+alignas(32) constexpr unsigned char kPlaces[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                                   11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                                   22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+
+// The n bytes at p (8 to 31) and the byte at p + n, zeros after, as a
+// vector. The bytes are read with two loads that may overlap, each as
+// wide as the stores a copy of n bytes makes (a load across two recent
+// stores waits for them), and the byte at p + n on its own.
+QZ_AVX2_HELPER inline __m256i G2BLoadShort(const unsigned char *p, std::size_t n) {
+  __m256i v;
+  if (n >= 16) {
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 16));
+    const __m128i rest =
+        _mm_shuffle_epi8(tail, _mm_loadu_si128(reinterpret_cast<const __m128i *>(kShiftDown + 32 - n)));
+    v = _mm256_inserti128_si256(_mm256_castsi128_si256(head), rest, 1);
+  } else {
+    std::uint64_t head, tail;
+    std::memcpy(&head, p, 8);
+    std::memcpy(&tail, p + n - 8, 8);
+    const __m128i both = _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head));
+    const __m128i order = _mm_blend_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(kShiftDown + 16 - n)),
+                                          _mm_load_si128(reinterpret_cast<const __m128i *>(kPlaces)), 0x0F);
+    v = _mm256_zextsi128_si256(_mm_shuffle_epi8(both, order));
+  }
+  const __m256i at_end = _mm256_cmpeq_epi8(_mm256_load_si256(reinterpret_cast<const __m256i *>(kPlaces)),
+                                           _mm256_set1_epi8(static_cast<char>(n)));
+  return _mm256_blendv_epi8(v, _mm256_set1_epi8(static_cast<char>(p[n])), at_end);
+}
 
 // [p, end) of 1 to 63 bytes as one block, with the byte at end and zeros
-// behind it (a lone lead before a zero at end left out). 15 to 31 bytes
-// are read into registers with two loads that may overlap; others are
-// copied to the stack first.
+// behind it (a lone lead before a zero at end left out): 8 to 31 bytes
+// read into registers, others copied to the stack first.
 QZ_TARGET_AVX2_BMI void G2BShortAvx2(unsigned char *p, unsigned char *end, G2BHistory h,
                                      const B2GIndex *index, const unsigned char *block) {
   const auto n = static_cast<std::size_t>(end - p);
-  const std::size_t k = n + 1;  // the bytes read, the one at end with them
   const std::uint64_t keep = (std::uint64_t{1} << (*end == 0 ? n - 1 : n)) - 1;
-  if (k >= 16 && k <= 32) {
+  if (n >= 8 && n < 32) {
     G2BSource s;
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const __m128i rest = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k - 16)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(kShiftDown + 32 - k)));
-    s.low = _mm256_inserti128_si256(_mm256_castsi128_si256(head), rest, 1);
+    s.low = G2BLoadShort(p, n);
     s.high = _mm256_setzero_si256();
     s.low_on = _mm256_alignr_epi8(_mm256_permute2x128_si256(s.low, s.low, 0x81), s.low, 1);
     s.high_on = _mm256_setzero_si256();
@@ -187,7 +212,7 @@ QZ_TARGET_AVX2_BMI void G2BShortAvx2(unsigned char *p, unsigned char *end, G2BHi
     G2BBlockAvx2<1>(p, s, &h, keep, n, index, block);
   } else {
     alignas(32) unsigned char text[64 + 32] = {};
-    std::memcpy(text, p, k);
+    std::memcpy(text, p, n + 1);
     G2BBlockAvx2<2>(p, G2BLoadSource(text), &h, keep, n, index, block);
   }
 }
@@ -306,9 +331,17 @@ int Conv_GB_To_Big5_Char(int *lead, int *trail) {
 }
 
 int Conv_GB_To_Big5_Str(unsigned char *start, unsigned char *end) {
-  if (Conv_LoadB2GTable(DBCODE_BIG5) == -1) return -1;
-  if (GBToBig5Index != nullptr)
-    Conv_GBToBig5Indexed(start, end, GBToBig5Index, 2);
+  // The state looked at here first: a short call pays for no call more.
+  if (GBToBig5State != TABLE_LOADED && Conv_LoadB2GTable(DBCODE_BIG5) == -1) return -1;
+  const B2GIndex *index = GBToBig5Index;
+#ifdef QZ_X86
+  if (index != nullptr && end - start < 64 && end > start && CpuHasAvx2Bmi()) {
+    G2BShortAvx2(start, end, G2BHistory{0, 0}, index, GBToBig5Block);
+    return 1;
+  }
+#endif
+  if (index != nullptr)
+    Conv_GBToBig5Indexed(start, end, index, 2);
   else
     Conv_WalkInPlace(start, end, TextCharacter);
   return 1;

@@ -97,10 +97,10 @@ inline std::size_t Conv_B2GBucketOf(const B2GIndex *index, std::uint32_t key) {
 inline std::uint32_t Conv_B2GFilterBit(std::uint32_t key) {
   return (key * 0x85EBCA6Bu) >> (32 - B2G_FILTER_BITS_LOG2);
 }
-// False when the index has no rule of key.
-inline bool Conv_B2GMayHaveRule(const B2GIndex *index, std::uint32_t key) {
+// 0 when the index has no rule of key, 1 when it may have one.
+inline std::uint64_t Conv_B2GMayHaveRule(const B2GIndex *index, std::uint32_t key) {
   const std::uint32_t bit = Conv_B2GFilterBit(key);
-  return (index->filter[bit >> 6] >> (bit & 63) & 1) != 0;
+  return index->filter[bit >> 6] >> (bit & 63) & 1;
 }
 
 // The value of key in its bucket, or B2G_NO_RULE: every slot compared, no
@@ -138,7 +138,7 @@ template <std::uint32_t (*find)(const B2GIndex *, std::uint32_t)>
   // and without one the value's code is ignored for candidate 1. Keys
   // the filter rules out are not looked up.
   const std::uint32_t before_key = B2GRuleKey(entry, 0, prev), after_key = B2GRuleKey(entry, 1, next);
-  if (!(Conv_B2GMayHaveRule(index, before_key) | Conv_B2GMayHaveRule(index, after_key)))
+  if ((Conv_B2GMayHaveRule(index, before_key) | Conv_B2GMayHaveRule(index, after_key)) == 0)
     return index->default_code[entry];
   const std::uint32_t before = find(index, before_key);
   const std::uint32_t after = find(index, after_key);

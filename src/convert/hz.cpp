@@ -18,11 +18,11 @@
 // the encoder would close (convert/seven_bit_encode.h).
 //
 // State: word[0] is 1 in GB mode, 0 in ASCII mode.
-#include <cstring>
 
 #include "convert/codec.h"
 #include "convert/codecs.h"
 #include "convert/seven_bit_encode.h"
+#include "convert/seven_bit_pairs.h"
 #include "convert/tables.h"
 #include "core/seven_bit_runs.h"
 
@@ -101,6 +101,8 @@ DecodeResult Decode(CodecState &state, const CodingData &data, const std::uint8_
 // that holds a line end or a bad pair, "~" CR LF, a byte from 0x80) is
 // left to Decode, which reports it.
 using AsciiStops = RunStops<'~', '~', true>;
+// In GB mode "~" is a shift only as a lead.
+using GbStops = PairStops<RunStops<'~', '~', false>>;
 
 template <bool kUtf16>
 struct Straight {
@@ -108,16 +110,12 @@ struct Straight {
   static FastResult Run(const CodingData &data, const std::uint8_t *in, std::size_t size, std::uint8_t *out,
                        std::size_t room) {
     constexpr std::size_t kUnit = kUtf16 ? 2 : 1;
-    // Kept in locals: the compiler cannot tell that the output does not
-    // overwrite them.
-    const std::uint16_t *const pair16 = data.pair_utf16;
-    const std::uint32_t *const pair8 = data.pair_utf8;
     std::size_t i = 0, w = 0;
     for (;;) {
       const std::size_t fit = (room - w) / kUnit;
       const std::size_t n = size - i < fit ? size - i : fit;
-      const std::size_t k = kUtf16 ? Runs::template PlainWide<AsciiStops>(in + i, out + w, n)
-                                   : Runs::template Plain<AsciiStops>(in + i, out + w, n);
+      const std::size_t k = kUtf16 ? Runs::template PlainWide<AsciiStops, true>(in + i, out + w, n)
+                                   : Runs::template Plain<AsciiStops, true>(in + i, out + w, n);
       i += k;
       w += k * kUnit;
       if (size - i < 2 || in[i] != '~') break;
@@ -135,35 +133,15 @@ struct Straight {
         continue;
       }
       if (d != '{') break;
-      // A run, taken only when it is closed.
-      std::size_t j = i + 2, v = w;
-      bool closed = false;
-      while (size - j >= 2) {
-        const unsigned a = in[j], b = in[j + 1];
-        if (a == '~') {
-          closed = b == '}';
-          break;
-        }
-        const bool lead_ok = InGbRange(a), trail_ok = InGbRange(b);
-        if (!(lead_ok & trail_ok)) break;
-        const std::size_t pair = (a | 0x80) | (b | 0x80) << 8;
-        if constexpr (kUtf16) {
-          const std::uint16_t u = pair16[pair];
-          if ((u == 0) | (room - v < 2)) break;
-          Store16LE(out + v, u);
-          v += 2;
-        } else {
-          const std::uint32_t e = pair8[pair];
-          if ((e == 0) | (room - v < 4)) break;
-          const std::uint32_t bytes = e & 0xFFFFFF;
-          std::memcpy(out + v, &bytes, 4);
-          v += e >> 24;
-        }
-        j += 2;
-      }
-      if (!closed) break;
-      i = j + 2;
-      w = v;
+      // A run, taken only when it is closed: its pairs that fit the room,
+      // up to the first that is none, then "~}".
+      const std::size_t j = i + 2, fits = PairsFitting<kUtf16>(room - w);
+      const std::size_t span = Runs::template PairSpan<GbStops>(in + j, size - j < fits ? size - j : fits);
+      const PairsWritten pairs = WritePairs<kUtf16>(data, in + j, span, out + w);
+      const std::size_t end = j + span;
+      if (pairs.read != span || size - end < 2 || in[end] != '~' || in[end + 1] != '}') break;
+      i = end + 2;
+      w += pairs.written;
     }
     return {i, w};
   }

@@ -21,11 +21,11 @@
 // JIS X 0208 run the encoder would close (convert/seven_bit_encode.h).
 //
 // State: word[0] is the set in use (kAscii, kRoman, kKana, kJis0208).
-#include <cstring>
 
 #include "convert/codec.h"
 #include "convert/codecs.h"
 #include "convert/seven_bit_encode.h"
+#include "convert/seven_bit_pairs.h"
 #include "convert/tables.h"
 #include "core/seven_bit_runs.h"
 
@@ -39,7 +39,7 @@ bool In94(unsigned b) { return b - 0x21 <= 0x7E - 0x21; }
 
 // Rows of JIS X 0208 (rows 9..15 and 85..94 are unassigned; the EUC-JP
 // table's vendor rows are not JIS X 0208).
-bool Jis0208Row(unsigned lead7) { return (lead7 - 0x21 <= 0x28 - 0x21) | (lead7 - 0x30 <= 0x74 - 0x30); }
+constexpr bool Jis0208Row(unsigned lead7) { return (lead7 - 0x21 <= 0x28 - 0x21) | (lead7 - 0x30 <= 0x74 - 0x30); }
 
 // The set an escape sequence at in[0] designates and its length; length 0
 // when in[0 .. size) is a prefix of one, -1 when it is none.
@@ -123,6 +123,25 @@ DecodeResult Decode(CodecState &state, const CodingData &data, const std::uint8_
 // to Decode.
 using AsciiStops = RunStops<kEsc, kEsc, true>;
 
+// The leads a JIS X 0208 run stops at: the rows Jis0208Row leaves out.
+struct NotJis0208Row {
+  static constexpr bool Is(unsigned lead7) { return !Jis0208Row(lead7); }
+#ifdef QZ_X86
+  // For the bytes 0x21..0x7E: 0x29..0x2F and 0x75..0x7E.
+  QZ_SSE2_HELPER static unsigned Mask(__m128i v) {
+    const __m128i gap = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x28)), _mm_cmpgt_epi8(_mm_set1_epi8(0x30), v));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(gap, _mm_cmpgt_epi8(v, _mm_set1_epi8(0x74)))));
+  }
+  QZ_AVX2_HELPER static std::uint32_t Mask(__m256i v) {
+    const __m256i gap =
+        _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(0x28)), _mm256_cmpgt_epi8(_mm256_set1_epi8(0x30), v));
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_or_si256(gap, _mm256_cmpgt_epi8(v, _mm256_set1_epi8(0x74)))));
+  }
+#endif
+};
+using Jis0208Stops = PairStops<NotJis0208Row>;
+
 // The set of the escape sequence at in[0], with its length; 0 when there is
 // none there (or the input cuts it off). ESC ( B and ESC $ B first.
 int SetAt(const std::uint8_t *in, std::size_t size, std::uint32_t &set) {
@@ -144,16 +163,12 @@ struct Straight {
   static FastResult Run(const CodingData &data, const std::uint8_t *in, std::size_t size, std::uint8_t *out,
                        std::size_t room) {
     constexpr std::size_t kUnit = kUtf16 ? 2 : 1;
-    // Kept in locals: the compiler cannot tell that the output does not
-    // overwrite them.
-    const std::uint16_t *const pair16 = data.pair_utf16;
-    const std::uint32_t *const pair8 = data.pair_utf8;
     std::size_t i = 0, w = 0;
     for (;;) {
       const std::size_t fit = (room - w) / kUnit;
       const std::size_t n = size - i < fit ? size - i : fit;
-      const std::size_t k = kUtf16 ? Runs::template PlainWide<AsciiStops>(in + i, out + w, n)
-                                   : Runs::template Plain<AsciiStops>(in + i, out + w, n);
+      const std::size_t k = kUtf16 ? Runs::template PlainWide<AsciiStops, true>(in + i, out + w, n)
+                                   : Runs::template Plain<AsciiStops, true>(in + i, out + w, n);
       i += k;
       w += k * kUnit;
       if (i == size || in[i] != kEsc) break;
@@ -169,30 +184,14 @@ struct Straight {
       std::size_t j = i + static_cast<std::size_t>(length), v = w;
       bool closed = false;
       for (;;) {
-        // The pairs that fit the room, each tested only for being one: ESC
-        // (and whatever else is no pair) ends them.
-        const std::size_t fits = kUtf16 ? (room - v) / 2 : (room - v) / 4;
-        const std::size_t end = j + (fits < (size - j) / 2 ? fits : (size - j) / 2) * 2;
-        while (j < end) {
-          const unsigned a = in[j], b = in[j + 1];
-          const bool lead_ok = Jis0208Row(a), trail_ok = In94(b);
-          if (!(lead_ok & trail_ok)) break;
-          const std::size_t pair = (a | 0x80) | (b | 0x80) << 8;
-          if constexpr (kUtf16) {
-            const std::uint16_t u = pair16[pair];
-            if (u == 0) break;
-            Store16LE(out + v, u);
-            v += 2;
-          } else {
-            const std::uint32_t e = pair8[pair];
-            if (e == 0) break;
-            const std::uint32_t bytes = e & 0xFFFFFF;
-            std::memcpy(out + v, &bytes, 4);
-            v += e >> 24;
-          }
-          j += 2;
-        }
-        if (j == size || in[j] != kEsc) break;
+        // The pairs that fit the room, up to the first that is none (ESC
+        // among them).
+        const std::size_t fits = PairsFitting<kUtf16>(room - v);
+        const std::size_t span = Runs::template PairSpan<Jis0208Stops>(in + j, size - j < fits ? size - j : fits);
+        const PairsWritten pairs = WritePairs<kUtf16>(data, in + j, span, out + v);
+        j += pairs.read;
+        v += pairs.written;
+        if (pairs.read != span || j == size || in[j] != kEsc) break;
         std::uint32_t next = set;
         const int more = SetAt(in + j, size - j, next);
         if (more == 0 || (next != kAscii && next != kJis0208)) break;

@@ -14,7 +14,13 @@
 // A step over s[0 .. n) reads only those bytes and writes only d[0 .. k),
 // k the bytes it took: a vector that ends within the run stores the bytes
 // after it back as they were in d. With d at or before s, decoding in place
-// is safe: a byte is read before anything is written over it.
+// is safe: a byte is read before anything is written over it. Callers whose
+// output is not their input may ask the plain steps for whole vectors
+// (kWhole): they then write anywhere in d[0 .. n) (PlainWide: d[0 .. 2n)),
+// which saves reading d back.
+//
+// PairSpan only measures: the whole pairs from s up to the first pair its
+// stops end (the pair tables' callers look the pairs up themselves).
 #pragma once
 
 #include <bit>
@@ -66,10 +72,35 @@ struct RunStops {
 #endif
 };
 
+// Bit patterns of the first byte of each pair in a vector's mask.
+inline constexpr std::uint32_t kPairLeads = 0x55555555u;
+
+// The stops of a run of pairs of a 94-set: a byte outside 0x21..0x7E, or a
+// lead that LeadStops ends the run with (a shift byte, rows the set lacks).
+// A mask is of a vector that begins with a lead.
+template <class LeadStops>
+struct PairStops {
+  static constexpr bool In94(unsigned c) { return c - 0x21 <= 0x7E - 0x21; }
+  static constexpr bool Is(unsigned lead, unsigned trail) {
+    return !In94(lead) || !In94(trail) || LeadStops::Is(lead);
+  }
+#ifdef QZ_X86
+  QZ_SSE2_HELPER static unsigned Mask(__m128i v) {
+    const __m128i outside = _mm_or_si128(_mm_cmpgt_epi8(_mm_set1_epi8(0x21), v), _mm_cmpgt_epi8(v, _mm_set1_epi8(0x7E)));
+    return static_cast<unsigned>(_mm_movemask_epi8(outside)) | (LeadStops::Mask(v) & (kPairLeads & 0xFFFFu));
+  }
+  QZ_AVX2_HELPER static std::uint32_t Mask(__m256i v) {
+    const __m256i outside =
+        _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(0x21), v), _mm256_cmpgt_epi8(v, _mm256_set1_epi8(0x7E)));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(outside)) | (LeadStops::Mask(v) & kPairLeads);
+  }
+#endif
+};
+
 // The byte loops; the vector loops end with them.
 struct ByteRuns {
   // Copies s[0 .. n) to d up to the first stop byte; returns the bytes copied.
-  template <class Stops>
+  template <class Stops, bool kWhole = false>
   static std::size_t Plain(const unsigned char *s, unsigned char *d, std::size_t n) {
     std::size_t i = 0;
     while (i < n && !Stops::Is(s[i])) {
@@ -79,7 +110,7 @@ struct ByteRuns {
     return i;
   }
   // Plain, each byte written as a UTF-16LE unit (d holds 2n bytes).
-  template <class Stops>
+  template <class Stops, bool kWhole = false>
   static std::size_t PlainWide(const unsigned char *s, unsigned char *d, std::size_t n) {
     std::size_t i = 0;
     while (i < n && !Stops::Is(s[i])) {
@@ -104,6 +135,14 @@ struct ByteRuns {
     }
     return i;
   }
+  // The bytes of the whole pairs of s[0 .. n) before the first pair that
+  // PairStops ends the run with.
+  template <class PairStops>
+  static std::size_t PairSpan(const unsigned char *s, std::size_t n) {
+    std::size_t i = 0;
+    while (n - i >= 2 && !PairStops::Is(s[i], s[i + 1])) i += 2;
+    return i;
+  }
 };
 
 #ifdef QZ_X86
@@ -114,9 +153,6 @@ alignas(64) inline constexpr unsigned char kFirstBytes[64] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-// Bit patterns of the first byte of each pair in a vector's mask.
-inline constexpr std::uint32_t kPairLeads = 0x55555555u;
-
 struct Sse2Runs {
   // Stores the first k bytes of v at d, the others as they were.
   QZ_SSE2_HELPER static void StoreFirst(unsigned char *d, __m128i v, unsigned k) {
@@ -125,24 +161,24 @@ struct Sse2Runs {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(d),
                      _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, old)));
   }
-  template <class Stops>
+  template <class Stops, bool kWhole = false>
   QZ_SSE2_HELPER static std::size_t Plain(const unsigned char *s, unsigned char *d, std::size_t n) {
     std::size_t i = 0;
     while (n - i >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
       const unsigned stops = Stops::Mask(v);
+      if (stops == 0 || kWhole) _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), v);
       if (stops == 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), v);
         i += 16;
         continue;
       }
       const auto k = static_cast<unsigned>(std::countr_zero(stops));
-      StoreFirst(d + i, v, k);
+      if (!kWhole) StoreFirst(d + i, v, k);
       return i + k;
     }
     return i + ByteRuns::Plain<Stops>(s + i, d + i, n - i);
   }
-  template <class Stops>
+  template <class Stops, bool kWhole = false>
   QZ_SSE2_HELPER static std::size_t PlainWide(const unsigned char *s, unsigned char *d, std::size_t n) {
     const __m128i zero = _mm_setzero_si128();
     std::size_t i = 0;
@@ -150,18 +186,32 @@ struct Sse2Runs {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
       const unsigned stops = Stops::Mask(v);
       const __m128i low = _mm_unpacklo_epi8(v, zero), high = _mm_unpackhi_epi8(v, zero);
-      if (stops == 0) {
+      if (stops == 0 || kWhole) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i), low);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i + 16), high);
+      }
+      if (stops == 0) {
         i += 16;
         continue;
       }
       const auto k = static_cast<unsigned>(std::countr_zero(stops));
-      StoreFirst(d + 2 * i, low, k >= 8 ? 16 : 2 * k);
-      if (k > 8) StoreFirst(d + 2 * i + 16, high, 2 * k - 16);
+      if (!kWhole) {
+        StoreFirst(d + 2 * i, low, k >= 8 ? 16 : 2 * k);
+        if (k > 8) StoreFirst(d + 2 * i + 16, high, 2 * k - 16);
+      }
       return i + k;
     }
     return i + ByteRuns::PlainWide<Stops>(s + i, d + 2 * i, n - i);
+  }
+  template <class PairStops>
+  QZ_SSE2_HELPER static std::size_t PairSpan(const unsigned char *s, std::size_t n) {
+    std::size_t i = 0;
+    while (n - i >= 16) {
+      const unsigned stops = PairStops::Mask(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)));
+      if (stops != 0) return i + (static_cast<unsigned>(std::countr_zero(stops)) & ~1u);
+      i += 16;
+    }
+    return i + ByteRuns::PairSpan<PairStops>(s + i, n - i);
   }
   template <class Stops, bool kLeadsOnly>
   QZ_SSE2_HELPER static std::size_t Pairs(const unsigned char *s, unsigned char *d, std::size_t n) {
@@ -190,41 +240,51 @@ struct Avx2Runs {
     const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d));
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), _mm256_blendv_epi8(old, v, keep));
   }
-  template <class Stops>
+  template <class Stops, bool kWhole = false>
   QZ_AVX2_HELPER static std::size_t Plain(const unsigned char *s, unsigned char *d, std::size_t n) {
     std::size_t i = 0;
     while (n - i >= 32) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i));
       const std::uint32_t stops = Stops::Mask(v);
+      if (stops == 0 || kWhole) _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i), v);
       if (stops == 0) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i), v);
         i += 32;
         continue;
       }
       const auto k = static_cast<unsigned>(std::countr_zero(stops));
-      StoreFirst(d + i, v, k);
+      if (!kWhole) StoreFirst(d + i, v, k);
       return i + k;
     }
-    return i + Sse2Runs::Plain<Stops>(s + i, d + i, n - i);
+    return i + Sse2Runs::Plain<Stops, kWhole>(s + i, d + i, n - i);
   }
   // Sixteen bytes a step, widened into one 32-byte store.
-  template <class Stops>
+  template <class Stops, bool kWhole = false>
   QZ_AVX2_HELPER static std::size_t PlainWide(const unsigned char *s, unsigned char *d, std::size_t n) {
     std::size_t i = 0;
     while (n - i >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
       const unsigned stops = Stops::Mask(v);
       const __m256i wide = _mm256_cvtepu8_epi16(v);
+      if (stops == 0 || kWhole) _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + 2 * i), wide);
       if (stops == 0) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + 2 * i), wide);
         i += 16;
         continue;
       }
       const auto k = static_cast<unsigned>(std::countr_zero(stops));
-      StoreFirst(d + 2 * i, wide, 2 * k);
+      if (!kWhole) StoreFirst(d + 2 * i, wide, 2 * k);
       return i + k;
     }
     return i + ByteRuns::PlainWide<Stops>(s + i, d + 2 * i, n - i);
+  }
+  template <class PairStops>
+  QZ_AVX2_HELPER static std::size_t PairSpan(const unsigned char *s, std::size_t n) {
+    std::size_t i = 0;
+    while (n - i >= 32) {
+      const std::uint32_t stops = PairStops::Mask(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i)));
+      if (stops != 0) return i + (static_cast<unsigned>(std::countr_zero(stops)) & ~1u);
+      i += 32;
+    }
+    return i + Sse2Runs::PairSpan<PairStops>(s + i, n - i);
   }
   template <class Stops, bool kLeadsOnly>
   QZ_AVX2_HELPER static std::size_t Pairs(const unsigned char *s, unsigned char *d, std::size_t n) {
@@ -270,8 +330,8 @@ struct FastestRuns {
   static auto Run(Args... args) {
 #ifdef QZ_X86
     switch (FastestRunLoop()) {
-      case RunLoop::kAvx2: return Avx2(args...);
-      case RunLoop::kSse2: return Sse2(args...);
+      case RunLoop::kAvx2: return Avx2<Args...>(args...);
+      case RunLoop::kSse2: return Sse2<Args...>(args...);
       case RunLoop::kBytes: break;
     }
 #endif

@@ -4,7 +4,9 @@
 // characters and the same issues. Over real text and random bytes made of
 // the codings' shifts, escapes and line ends, behind every length of
 // ASCII prefix up to 40 bytes (so that runs fall everywhere in a vector),
-// in one call and in chunks into small output rooms, with each policy.
+// in one call and in chunks into small output rooms, with each policy;
+// and runs of every length about the vectors' seams, with a pair that
+// stops them at their ends and amid them, through every small output room.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -52,10 +54,10 @@ struct Coding {
 const Coding kCodings[] = {
     {"ISO-2022-JP", "iso2022jp",
      {"\x1b$B", "\x1b(B", "\x1b$@", "\x1b$(B", "\x1b(J", "\x1b(I", "\x1b$", "\x1b(", "\x1b", "\n", "\r\n"},
-     "F|K\\8l$+$J!\"!!%3t\".-!",
+     "F|K\\8l$+$J!\"!!%3t\".-&A!_!",
      {"ab\x1b$BF|\x1b(JF|\x1b(Bcd", "\x1b$BF|\x1b$@K\\\x1b(B", "\x1b$BF|\nK\\\x1b(B", "\x1b$BF|\x1b(I6\x1b(B",
       "\x1b$B-!F|\x1b(B", "\x1b$BF|\x1b(B\x1b(J\\~\x1b(B", "\x1b$BF|\xA4\xA2\x1b(B", "\x1b$(BF|\x1b(B\x1b$BF"}},
-    {"HZ", "hz", {"~{", "~}", "~~", "~\n", "~\r\n", "~", "\n", "{", "}"}, "VPND9z<R!!!#0!0\"\"!",
+    {"HZ", "hz", {"~{", "~}", "~~", "~\n", "~\r\n", "~", "\n", "{", "}"}, "VPND9z<R!!!#0!0\"\"!&A!A0~",
      {"~{VP~}~\r\nab", "~{VP\nND~}", "~{VP~xND~}", "~{V~}", "a~~b~{VP~}~~", "~{VP\x22\x21~}", "~{VP\xD6\xD0~}",
       "~{VP~}~\n~{ND"}},
 };
@@ -92,6 +94,59 @@ TEST(StatefulStraightPaths, AgreeWithTheDecoders) {
           const qztest::Run utf8 = qztest::Convert(c.name, "UTF-8", text, policy, 0, chunk, room);
           ASSERT_EQ(utf8.out, qztest::Convert("UTF-16BE", "UTF-8", be.out).out) << "UTF-8";
           ExpectSameIssues(utf8, be);
+        }
+      }
+    }
+  }
+}
+
+struct RunShape {
+  const char *name, *open, *close, *pair;
+  // What a run may hold that a straight path must stop at or go over one
+  // pair at a time: a two-byte UTF-8 character, a pair without one, a lead
+  // outside the set's rows or a shift byte, a line end, a byte from 0x80.
+  std::vector<std::string> odd;
+};
+const RunShape kShapes[] = {
+    {"ISO-2022-JP", "\x1b$B", "\x1b(B", "F|", {"&A", "\"/", "-!", "\x1b(J", "\n", "\xA4\xA2"}},
+    {"HZ", "~{", "~}", "VP", {"&A", "\x22\x21", "~~", "~\n", "\n", "\xD6\xD0"}},
+};
+
+// The text of a run of `pairs` pairs behind `prefix` bytes of ASCII, with
+// odd (when not empty) in place of the pair at `at`, then a short run.
+std::string RunText(const RunShape &r, std::size_t prefix, std::size_t pairs, const std::string &odd,
+                    std::size_t at) {
+  std::string run;
+  for (std::size_t k = 0; k < pairs; ++k) run += !odd.empty() && k == at ? odd : std::string(r.pair);
+  return std::string(prefix, '.') + r.open + run + r.close + "ab" + r.open + r.pair + r.close + "\n";
+}
+
+void ExpectSameAsDecoder(const char *coding, const std::string &text, std::size_t room) {
+  const qztest::Run be = qztest::Convert(coding, "UTF-16BE", text);
+  const qztest::Run le = qztest::Convert(coding, "UTF-16LE", text, QZ_POLICY_REPLACE, 0, 0, room);
+  ASSERT_EQ(le.out, Swapped(be.out)) << "UTF-16LE, room " << room;
+  ExpectSameIssues(le, be);
+  const qztest::Run utf8 = qztest::Convert(coding, "UTF-8", text, QZ_POLICY_REPLACE, 0, 0, room);
+  ASSERT_EQ(utf8.out, qztest::Convert("UTF-16BE", "UTF-8", be.out).out) << "UTF-8, room " << room;
+  ExpectSameIssues(utf8, be);
+}
+
+TEST(StatefulStraightPaths, RunsAtTheSeamsInEveryRoom) {
+  for (const RunShape &r : kShapes) {
+    for (std::size_t pairs : {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 40}) {
+      for (std::size_t prefix = 0; prefix <= 33; ++prefix) {
+        std::vector<std::pair<std::string, std::size_t>> odds = {{"", 0}};
+        for (const std::string &odd : r.odd)
+          for (std::size_t at : {std::size_t{0}, pairs / 2, pairs - 1}) odds.emplace_back(odd, at);
+        for (const auto &[odd, at] : odds) {
+          const std::string text = RunText(r, prefix, pairs, odd, at);
+          SCOPED_TRACE(std::string(r.name) + ": " + std::to_string(pairs) + " pairs behind " +
+                       std::to_string(prefix) + ", odd " + std::to_string(odd.size()) + " bytes at " +
+                       std::to_string(at));
+          ExpectSameAsDecoder(r.name, text, 4096);
+          if (prefix % 16 != 1 || pairs % 8 > 1) continue;
+          for (std::size_t room = 1; room <= 3 * text.size() + 4; room += room < 40 ? 1 : 5)
+            ExpectSameAsDecoder(r.name, text, room);
         }
       }
     }

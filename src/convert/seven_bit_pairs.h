@@ -1,0 +1,77 @@
+// The characters of a run of 7-bit pairs (HZ, ISO-2022-JP: pairs of a
+// 94-set with bit 7 cleared on both bytes) through the pair tables
+// (tables.h), for the straight paths to UTF-16LE and UTF-8. The run's
+// extent is found first (PairSpan, core/seven_bit_runs.h), so the lookups
+// test nothing but the tables' answers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "convert/tables.h"
+#include "core/codespace.h"
+
+namespace qz::convert {
+
+struct PairsWritten {
+  std::size_t read, written;
+};
+
+// Room WritePairs needs for n bytes of pairs (UTF-8: each character is
+// stored four bytes wide), and the most bytes of pairs whose characters
+// fit in room.
+template <bool kUtf16>
+constexpr std::size_t PairsRoom(std::size_t n) {
+  return kUtf16 ? n : n / 2 * 3 + 1;
+}
+template <bool kUtf16>
+constexpr std::size_t PairsFitting(std::size_t room) {
+  return kUtf16 ? room & ~std::size_t{1} : room == 0 ? 0 : (room - 1) / 3 * 2;
+}
+
+// Writes the characters of the pairs s[0 .. n) (n even, every byte
+// 0x21..0x7E) at d, which has PairsRoom(n) bytes, up to the first pair the
+// tables do not hold; returns the bytes read and written.
+template <bool kUtf16>
+PairsWritten WritePairs(const CodingData &data, const std::uint8_t *s, std::size_t n, std::uint8_t *d) {
+  // Kept in locals: the compiler cannot tell that d does not overwrite them.
+  const std::uint16_t *const pair16 = data.pair_utf16;
+  const std::uint32_t *const pair8 = data.pair_utf8;
+  // Every pair at its place as if the tables held it (and, for UTF-8, in
+  // three bytes, as all but a few do), so that no store waits for a load
+  // before it; a run with any other pair is gone over again, one by one.
+  std::uint32_t other = 0;
+  for (std::size_t j = 0; j < n; j += 2) {
+    const std::size_t pair = Load16LE(s + j) | 0x8080u;
+    if constexpr (kUtf16) {
+      const std::uint32_t u = pair16[pair];
+      other |= u - 1;  // bits above 16 only for u == 0
+      Store16LE(d + j, static_cast<std::uint16_t>(u));
+    } else {
+      const std::uint32_t e = pair8[pair];
+      other |= (e >> 24) ^ 3;
+      std::memcpy(d + j / 2 * 3, &e, 4);
+    }
+  }
+  if ((kUtf16 ? other >> 16 : other) == 0) return {n, kUtf16 ? n : n / 2 * 3};
+  std::size_t j = 0, w = 0;
+  for (; j < n; j += 2) {
+    const std::size_t pair = Load16LE(s + j) | 0x8080u;
+    if constexpr (kUtf16) {
+      const std::uint16_t u = pair16[pair];
+      if (u == 0) break;
+      Store16LE(d + w, u);
+      w += 2;
+    } else {
+      const std::uint32_t e = pair8[pair];
+      if (e == 0) break;
+      const std::uint32_t bytes = e & 0xFFFFFF;
+      std::memcpy(d + w, &bytes, 4);
+      w += e >> 24;
+    }
+  }
+  return {j, w};
+}
+
+}  // namespace qz::convert

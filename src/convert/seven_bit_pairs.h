@@ -36,14 +36,16 @@ constexpr std::size_t PairsFitting(std::size_t room) {
 template <bool kUtf16>
 PairsWritten WritePairs(const CodingData &data, const std::uint8_t *s, std::size_t n, std::uint8_t *d) {
   // Kept in locals: the compiler cannot tell that d does not overwrite them.
-  const std::uint16_t *const pair16 = data.pair_utf16;
-  const std::uint32_t *const pair8 = data.pair_utf8;
+  // Both bytes of each pair are below 0x80, so setting their bit 7 is
+  // adding 0x8080: the table from there, indexed by the 7-bit pair.
+  const std::uint16_t *const pair16 = data.pair_utf16 + 0x8080;
+  const std::uint32_t *const pair8 = data.pair_utf8 + 0x8080;
   // Every pair at its place as if the tables held it (and, for UTF-8, in
   // three bytes, as all but a few do), so that no store waits for a load
   // before it; a run with any other pair is gone over again, one by one.
   std::uint32_t other = 0;
   for (std::size_t j = 0; j < n; j += 2) {
-    const std::size_t pair = Load16LE(s + j) | 0x8080u;
+    const std::size_t pair = Load16LE(s + j);
     if constexpr (kUtf16) {
       const std::uint32_t u = pair16[pair];
       other |= u - 1;  // bits above 16 only for u == 0
@@ -57,7 +59,7 @@ PairsWritten WritePairs(const CodingData &data, const std::uint8_t *s, std::size
   if ((kUtf16 ? other >> 16 : other) == 0) return {n, kUtf16 ? n : n / 2 * 3};
   std::size_t j = 0, w = 0;
   for (; j < n; j += 2) {
-    const std::size_t pair = Load16LE(s + j) | 0x8080u;
+    const std::size_t pair = Load16LE(s + j);
     if constexpr (kUtf16) {
       const std::uint16_t u = pair16[pair];
       if (u == 0) break;

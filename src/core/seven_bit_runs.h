@@ -257,10 +257,22 @@ struct Avx2Runs {
     }
     return i + Sse2Runs::Plain<Stops, kWhole>(s + i, d + i, n - i);
   }
-  // Sixteen bytes a step, widened into one 32-byte store.
+  // Sixteen bytes a step, widened into one 32-byte store; with kWhole 32
+  // bytes a step where they are left, so that fewer runs take a second.
   template <class Stops, bool kWhole = false>
   QZ_AVX2_HELPER static std::size_t PlainWide(const unsigned char *s, unsigned char *d, std::size_t n) {
     std::size_t i = 0;
+    if constexpr (kWhole) {
+      while (n - i >= 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i));
+        const std::uint32_t stops = Stops::Mask(v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + 2 * i), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + 2 * i + 32),
+                            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
+        if (stops != 0) return i + static_cast<unsigned>(std::countr_zero(stops));
+        i += 32;
+      }
+    }
     while (n - i >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
       const unsigned stops = Stops::Mask(v);

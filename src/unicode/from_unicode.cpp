@@ -16,6 +16,7 @@
 
 #include "core/byte_shuffles.h"
 #include "core/codespace.h"
+#include "core/copy_few.h"
 #include "core/cpu_vectors.h"
 #include "platform/platform.h"
 #include "qzdbcs32.h"
@@ -154,33 +155,6 @@ QZ_TARGET_AVX2 Progress TableFromUnicodeAvx2(const unsigned short *units, std::s
   if (have) FinishBlock(pending);
   if (_mm_movemask_epi8(narrow_high) != 0) *mark = 0;
   return {i, w};
-}
-
-// Copies 4 to 64 bytes with two stores that overlap, of the widest size
-// the count takes: one branch for the class of the count, none for each
-// byte.
-QZ_AVX2_HELPER inline void CopyFew(unsigned char *to, const unsigned char *from, unsigned count) {
-  if (count >= 32) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + count - 32),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + count - 32)));
-  } else if (count >= 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_loadu_si128(reinterpret_cast<const __m128i *>(from)));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + count - 16),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + count - 16)));
-  } else if (count >= 8) {
-    std::uint64_t a, b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + count - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + count - 8, &b, 8);
-  } else {
-    std::uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + count - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + count - 4, &b, 4);
-  }
 }
 
 // Unicode2DBCS of 1 to kShortUnits units with AVX2, in a coding other than

@@ -17,6 +17,7 @@
 
 #include "core/byte_shuffles.h"
 #include "core/codespace.h"
+#include "core/copy_few.h"
 #include "core/cpu_vectors.h"
 #include "platform/platform.h"
 #include "qzdbcs32.h"
@@ -633,13 +634,17 @@ QZ_TARGET_AVX2_BMI Progress Avx2ToUnicode(const unsigned char *s, std::size_t n,
 // behind them, classed and placed as a block of Avx2ToUnicode is; the
 // units stored exactly (groups that end past the last unit with masked
 // stores), so that nothing past them is written. Needs room for n units;
-// kRefused, with nothing written, for what a block would refuse. Not used
-// for Shift-JIS, whose scalar loop was as fast on its 16-byte calls (long
-// runs of pairs).
+// kRefused, with nothing written, for what a block would refuse. With
+// kZeroAfter (room for n + 1 units), the zero unit is written behind the
+// units as well, and the units are made in a buffer and copied out with
+// it (no masked store, no branch on how many a group keeps), and up to 16
+// bytes look their pairs up in eight turns whatever their number. Not used
+// for Shift-JIS, whose scalar loop was faster on its 16-byte calls (long
+// runs of pairs; 23.7 against 25.2 ns).
 inline constexpr std::size_t kAvx2SmallFrom = 8, kAvx2SmallTo = 31;
 inline constexpr std::size_t kRefused = ~std::size_t{0};
 
-template <auto Step>
+template <auto Step, bool kZeroAfter = false>
 QZ_TARGET_AVX2_BMI std::size_t Avx2SmallToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
                                                   const UnicodePairUnits &units) {
   __m128i lo, hi, last;
@@ -666,6 +671,7 @@ QZ_TARGET_AVX2_BMI std::size_t Avx2SmallToUnicode(const unsigned char *s, std::s
       _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_cvtepu8_epi16(lo));
       _mm_storeu_si128(reinterpret_cast<__m128i *>(d + n - 8), _mm_cvtepu8_epi16(last));
     }
+    if constexpr (kZeroAfter) d[n] = 0;
     return n;
   }
   // A lead in the last place has a zero after it, which is no trail.
@@ -675,13 +681,19 @@ QZ_TARGET_AVX2_BMI std::size_t Avx2SmallToUnicode(const unsigned char *s, std::s
   const std::uint64_t starts = ~split.trails & valid;
   const auto count = static_cast<std::size_t>(std::popcount(starts));
   const __m128i groups[4] = {lo, _mm_srli_si128(lo, 8), hi, _mm_srli_si128(hi, 8)};
+  // With room for the zero unit as well, the units are made in a buffer
+  // whole and copied out with it.
+  alignas(16) unsigned short made[kZeroAfter ? 64 : 1];
+  unsigned short *const q = kZeroAfter ? made : d;
   std::size_t at = 0;
   for (unsigned g = 0; 8 * g < n; ++g) {
     const unsigned mask = static_cast<unsigned>(starts >> (8 * g)) & 0xFF;
     const auto kept = static_cast<std::size_t>(std::popcount(mask));
     const __m128i placed = _mm_shuffle_epi8(
         groups[g], _mm_load_si128(reinterpret_cast<const __m128i *>(kWidenKeptBytes.control[mask])));
-    if (at + 8 <= count) {
+    if constexpr (kZeroAfter) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(q + at), placed);
+    } else if (at + 8 <= count) {
       // What it leaves past its own units the next groups write over.
       _mm_storeu_si128(reinterpret_cast<__m128i *>(d + at), placed);
     } else {
@@ -693,10 +705,23 @@ QZ_TARGET_AVX2_BMI std::size_t Avx2SmallToUnicode(const unsigned char *s, std::s
   }
   const unsigned short *const start_units = units.start;
   std::uint64_t looked_up = split.starting_leads;
-  if (!kShiftJISForm<Step> || (starts & c.high & ~looked_up) == 0) {
+  if (kZeroAfter && !kShiftJISForm<Step> && n <= 16) {
+    // At most eight pairs: eight turns whatever their number, so that no
+    // branch depends on it; a turn past the last pair looks up the zeros
+    // past the source's copy and writes past the units made.
+    alignas(16) unsigned char copy[80] = {};
+    _mm_store_si128(reinterpret_cast<__m128i *>(copy), lo);
+    looked_up |= std::uint64_t{1} << 63;
+    for (unsigned before = 0; before < 8; ++before) {
+      const auto j = static_cast<unsigned>(std::countr_zero(looked_up));
+      made[j - before] = start_units[Load16LE(copy + j)];
+      looked_up &= looked_up - 1;
+      looked_up |= std::uint64_t{1} << 63;
+    }
+  } else if (!kShiftJISForm<Step> || (starts & c.high & ~looked_up) == 0) {
     for (unsigned before = 0; looked_up != 0; ++before) {
       const auto j = static_cast<unsigned>(std::countr_zero(looked_up));
-      d[j - before] = start_units[Load16LE(s + j)];
+      q[j - before] = start_units[Load16LE(s + j)];
       looked_up &= looked_up - 1;
     }
   } else {
@@ -704,9 +729,14 @@ QZ_TARGET_AVX2_BMI std::size_t Avx2SmallToUnicode(const unsigned char *s, std::s
     while (looked_up != 0) {
       const auto j = static_cast<unsigned>(std::countr_zero(looked_up));
       const auto index = static_cast<unsigned>(std::popcount(starts & (looked_up ^ (looked_up - 1)))) - 1;
-      d[index] = start_units[Load16LE(s + j)];
+      q[index] = start_units[Load16LE(s + j)];
       looked_up &= looked_up - 1;
     }
+  }
+  if constexpr (kZeroAfter) {
+    q[count] = 0;
+    CopyFew(reinterpret_cast<unsigned char *>(d), reinterpret_cast<const unsigned char *>(q),
+            2 * static_cast<unsigned>(count + 1));
   }
   return count;
 }
@@ -807,20 +837,35 @@ inline constexpr std::size_t kShortBytes = kAvx2SmallTo;
 const bool kShortAvx2 = CpuHasAvx2Bmi();
 #endif
 
-// Writes the zero unit behind them and returns their number.
+// Each writes the zero unit behind the units and returns their number.
 template <auto Step>
-[[gnu::noinline]] int ShortTableToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
-                                          const UnicodePairUnits &units) {
-  std::size_t written = kRefused;
-#ifdef QZ_X86
-  if (!kShiftJISForm<Step> && kShortAvx2 && n >= kAvx2SmallFrom) written = Avx2SmallToUnicode<Step>(s, n, d, units);
-#endif
-  if (written == kRefused) {
-    const UnitTable table{UnicodeTableMap.MapView, UnicodeTableMap.MapSize / 2};
-    written = ScalarToUnicode<Step>(s, n, n, d, n, table, units.pair, 0, 0).w;
-  }
+[[gnu::noinline]] int ShortScalarToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
+                                           const UnicodePairUnits &units) {
+  const UnitTable table{UnicodeTableMap.MapView, UnicodeTableMap.MapSize / 2};
+  const std::size_t written = ScalarToUnicode<Step>(s, n, n, d, n, table, units.pair, 0, 0).w;
   d[written] = 0;
   return static_cast<int>(written);
+}
+
+#ifdef QZ_X86
+template <auto Step>
+[[gnu::noinline]] QZ_TARGET_AVX2_BMI int ShortAvx2ToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
+                                                            const UnicodePairUnits &units) {
+  if (n >= kAvx2SmallFrom) {
+    const std::size_t written = Avx2SmallToUnicode<Step, true>(s, n, d, units);
+    if (written != kRefused) return static_cast<int>(written);
+  }
+  return ShortScalarToUnicode<Step>(s, n, d, units);
+}
+#endif
+
+// GB, Big5 and KS through AVX2 where the CPU has it.
+template <auto Step>
+int ShortEucToUnicode(const unsigned char *s, std::size_t n, unsigned short *d, const UnicodePairUnits &units) {
+#ifdef QZ_X86
+  if (kShortAvx2) return ShortAvx2ToUnicode<Step>(s, n, d, units);
+#endif
+  return ShortScalarToUnicode<Step>(s, n, d, units);
 }
 
 int AnyToUnicode(int coding, unsigned char *bytes, int byteCount, unsigned short *units, int unitCapacity);
@@ -831,9 +876,9 @@ inline int ShortToUnicode(int coding, unsigned char *bytes, int byteCount, unsig
   if (!pairs.built || pairs.changes != UnicodeTableChanges)
     return AnyToUnicode(coding, bytes, byteCount, units, unitCapacity);
   const auto n = static_cast<std::size_t>(byteCount);
-  if (coding == DBCODE_SHIFTJIS) return ShortTableToUnicode<JapaneseStep>(bytes, n, units, pairs.units);
-  if (coding == DBCODE_BIG5) return ShortTableToUnicode<EucStep<Big5Index>>(bytes, n, units, pairs.units);
-  return ShortTableToUnicode<EucStep<EucIndex>>(bytes, n, units, pairs.units);
+  if (coding == DBCODE_SHIFTJIS) return ShortScalarToUnicode<JapaneseStep>(bytes, n, units, pairs.units);
+  if (coding == DBCODE_BIG5) return ShortEucToUnicode<EucStep<Big5Index>>(bytes, n, units, pairs.units);
+  return ShortEucToUnicode<EucStep<EucIndex>>(bytes, n, units, pairs.units);
 }
 
 // DBCS2Unicode for every call the short way does not take.

@@ -197,6 +197,8 @@ void CompareToUnicode(int coding, const std::vector<unsigned char> &text, int co
   ExactBuffer<unsigned char> src(text.size() + (count < 0 ? 1 : 0));
   for (std::size_t i = 0; i < text.size(); ++i) src[i] = text[i];
   ExactBuffer<unsigned short> dst(static_cast<std::size_t>(capacity) + 1);
+  // Not zero, so that the zero unit is seen written.
+  for (std::size_t i = 0; i < dst.size(); ++i) dst[i] = 0xEEEE;
   int n = DBCS2Unicode(coding, src.data(), count, dst.data(), capacity);
   // The library's table is still the one mapped for this pair.
   ASSERT_EQ(UnicodeTableCoding, coding);
@@ -204,13 +206,14 @@ void CompareToUnicode(int coding, const std::vector<unsigned char> &text, int co
   ASSERT_EQ(n, static_cast<int>(want.size())) << "count " << count << " capacity " << capacity;
   for (std::size_t i = 0; i < want.size(); ++i)
     ASSERT_EQ(dst[i], want[i]) << "unit " << i << " count " << count << " capacity " << capacity;
-  ASSERT_EQ(dst[want.size()], 0);
+  ASSERT_EQ(dst[want.size()], 0) << "count " << count << " capacity " << capacity;
 }
 
 void CompareFromUnicode(int coding, const std::vector<unsigned short> &text, int count, int size) {
   ExactBuffer<unsigned short> src(text.size() + (count < 0 ? 1 : 0));
   for (std::size_t i = 0; i < text.size(); ++i) src[i] = text[i];
   ExactBuffer<unsigned char> dst(static_cast<std::size_t>(size) + 3);
+  for (std::size_t i = 0; i < dst.size(); ++i) dst[i] = 0xEE;
   int n = Unicode2DBCS(coding, src.data(), count, dst.data(), size);
   if (!Conv_UseUnicodeTable(src.data(), count)) return;  // the ANSI way, not compared here
   ASSERT_EQ(UnicodeTableCoding, coding);
@@ -462,6 +465,7 @@ TEST(UnicodeReference, ShortCallsAnsiWay) {
           ExactBuffer<unsigned short> src(text.size());
           for (std::size_t i = 0; i < text.size(); ++i) src[i] = text[i];
           ExactBuffer<unsigned char> dst(static_cast<std::size_t>(size) + 3);
+          for (std::size_t i = 0; i < dst.size(); ++i) dst[i] = 0xEE;
           const int n = Unicode2DBCS(coding, src.data(), length, dst.data(), size);
           const auto want = ReferenceAnsiWay(coding, src.data(), length, size);
           ASSERT_EQ(n, static_cast<int>(want.size())) << coding << " length " << length << " at " << at;

@@ -43,20 +43,26 @@ PairsWritten WritePairs(const CodingData &data, const std::uint8_t *s, std::size
   // Every pair at its place as if the tables held it (and, for UTF-8, in
   // three bytes, as all but a few do), so that no store waits for a load
   // before it; a run with any other pair is gone over again, one by one.
-  std::uint32_t other = 0;
-  for (std::size_t j = 0; j < n; j += 2) {
-    const std::size_t pair = Load16LE(s + j);
+  std::uint32_t zero = 0;   // UTF-16LE: bits above 16 once a unit is 0
+  // UTF-8: the bits every entry has; its count byte is 3 only while every
+  // character is three bytes long (2 is 0b10, and no character is 0).
+  std::uint32_t all = ~0u;
+  std::uint8_t *o = d;
+  for (const std::uint8_t *p = s, *const end = s + n; p != end; p += 2) {
+    const std::size_t pair = Load16LE(p);
     if constexpr (kUtf16) {
       const std::uint32_t u = pair16[pair];
-      other |= u - 1;  // bits above 16 only for u == 0
-      Store16LE(d + j, static_cast<std::uint16_t>(u));
+      zero |= u - 1;
+      Store16LE(o, static_cast<std::uint16_t>(u));
+      o += 2;
     } else {
       const std::uint32_t e = pair8[pair];
-      other |= (e >> 24) ^ 3;
-      std::memcpy(d + j / 2 * 3, &e, 4);
+      all &= e;
+      std::memcpy(o, &e, 4);
+      o += 3;
     }
   }
-  if ((kUtf16 ? other >> 16 : other) == 0) return {n, kUtf16 ? n : n / 2 * 3};
+  if (kUtf16 ? zero >> 16 == 0 : (all >> 24 & 3) == 3) return {n, static_cast<std::size_t>(o - d)};
   std::size_t j = 0, w = 0;
   for (; j < n; j += 2) {
     const std::size_t pair = Load16LE(s + j);

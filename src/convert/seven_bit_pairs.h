@@ -38,8 +38,9 @@ PairsWritten WritePairs(const CodingData &data, const std::uint8_t *s, std::size
   // Kept in locals: the compiler cannot tell that d does not overwrite them.
   // Both bytes of each pair are below 0x80, so setting their bit 7 is
   // adding 0x8080: the table from there, indexed by the 7-bit pair.
-  const std::uint16_t *const pair16 = data.pair_utf16 + 0x8080;
-  const std::uint32_t *const pair8 = data.pair_utf8 + 0x8080;
+  // Only the form written: the other table may not be made (null).
+  const std::uint16_t *const pair16 = kUtf16 ? data.pair_utf16 + 0x8080 : nullptr;
+  const std::uint32_t *const pair8 = kUtf16 ? nullptr : data.pair_utf8 + 0x8080;
   // Every pair at its place as if the tables held it (and, for UTF-8, in
   // three bytes, as all but a few do), so that no store waits for a load
   // before it; a run with any other pair is gone over again, one by one.

@@ -849,7 +849,7 @@ template <auto Step>
 
 #ifdef QZ_X86
 template <auto Step>
-[[gnu::noinline]] QZ_TARGET_AVX2_BMI int ShortAvx2ToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
+[[gnu::noinline, gnu::flatten]] QZ_TARGET_AVX2_BMI int ShortAvx2ToUnicode(const unsigned char *s, std::size_t n, unsigned short *d,
                                                             const UnicodePairUnits &units) {
   if (n >= kAvx2SmallFrom) {
     const std::size_t written = Avx2SmallToUnicode<Step, true>(s, n, d, units);

@@ -74,6 +74,7 @@ phrases, for measuring.
 
 import argparse
 import collections
+import heapq
 import math
 import os
 import struct
@@ -87,7 +88,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import corpus  # noqa: E402
 import tablesum  # noqa: E402
 
-GENERATOR_VERSION = 4
+GENERATOR_VERSION = 5
 OPENCC_DIR = "/usr/share/opencc"
 BIAS = 0x3F3F
 G2B_MAIN_WORDS = 8460
@@ -233,31 +234,133 @@ def learn_rules(examples, ncand, min_gain):
     Each round takes the rule (previous or next character, candidate) that
     fixes the most weight of the examples still undecided, less what it
     breaks that candidate 1 had right, while that gain is at least
-    min_gain; the examples of its context are then decided."""
+    min_gain; the examples of its context are then decided. The gains are
+    kept up to date as examples are decided, in a heap whose entries go
+    stale when their rule's gain changes, rather than counted afresh each
+    round (the inner cross-validation below learns many lists)."""
     pending = [e for e in examples if e[0] is not None or e[1] is not None]
-    rules = []
-    while pending:
-        score = {}
-        for prev, nxt, target, weight in pending:
-            for mode, ctx in (("prev", prev), ("next", nxt)):
-                if ctx is None:
-                    continue
-                for cand in range(1, ncand):
+    score = {}
+    by_context = {}
+    for k, (prev, nxt, target, weight) in enumerate(pending):
+        for mode, ctx in (("prev", prev), ("next", nxt)):
+            if ctx is None:
+                continue
+            by_context.setdefault((mode, ctx), []).append(k)
+            for cand in range(1, ncand):
+                delta = (target == cand) - (target == 0)
+                if delta:
                     key = (mode, ctx, cand)
-                    delta = (target == cand) - (target == 0)
-                    if delta:
-                        score[key] = score.get(key, 0) + delta * weight
-        if not score:
+                    score[key] = score.get(key, 0) + delta * weight
+    # Highest gain first; ties by a fixed order so the output is deterministic.
+    order = {key: (key[0] != "prev", gb_code(key[1]), key[2]) for key in score}
+    heap = [(-round(v, 9), order[key], key) for key, v in score.items()]
+    heapq.heapify(heap)
+    decided = [False] * len(pending)
+    changed = set()
+    rules = []
+    while heap:
+        for key in changed:
+            if key in score:
+                heapq.heappush(heap, (-round(score[key], 9), order[key], key))
+        changed.clear()
+        gain, _, key = heapq.heappop(heap)
+        if key not in score or round(score[key], 9) != -gain:
+            continue  # stale
+        gain = score[key]
+        if round(gain, 9) < min_gain:
             break
-        # Highest gain; ties by a fixed order so the output is deterministic.
-        best = max(score.items(), key=lambda kv: (round(kv[1], 9), kv[0][0] == "prev",
-                                                  -gb_code(kv[0][1]), -kv[0][2]))
-        (mode, ctx, cand), gain = best
-        if gain < min_gain:
-            break
+        mode, ctx, cand = key
         rules.append((mode, ctx, cand, gain))
-        pending = [e for e in pending if (e[0] if mode == "prev" else e[1]) != ctx]
+        for k in by_context[(mode, ctx)]:
+            if decided[k]:
+                continue
+            decided[k] = True
+            prev, nxt, target, weight = pending[k]
+            for m, c in (("prev", prev), ("next", nxt)):
+                if c is None:
+                    continue
+                for other in range(1, ncand):
+                    delta = (target == other) - (target == 0)
+                    if delta:
+                        score[(m, c, other)] -= delta * weight
+                        changed.add((m, c, other))
+        for other in range(1, ncand):
+            score.pop((mode, ctx, other), None)
     return rules
+
+
+def grouped_examples(pairs, groups, phrases, candidates, tw, holdout, phrase_weight):
+    """{char: [(prev, next, target index, weight, group)]}: the examples of
+    the text and of the phrase list, each with the group it comes from (a
+    document, or a phrase by its simplified form)."""
+    out = {}
+
+    def add(simp, forms, group, weight):
+        for i, ch in enumerate(simp):
+            cands = candidates.get(ch)
+            if cands is None or forms[i] not in cands:
+                continue
+            prev = gb_neighbour(simp[i - 1]) if i > 0 else None
+            nxt = gb_neighbour(simp[i + 1]) if i + 1 < len(simp) else None
+            out.setdefault(ch, []).append((prev, nxt, cands.index(forms[i]), weight, group))
+
+    for (simp, trad, weight), group in zip(pairs, groups):
+        add(simp, trad, group, weight)
+    for simp in sorted(phrases):
+        if phrase_held_out(simp, holdout):
+            continue
+        trad = phrases[simp][0]
+        if len(trad) == len(simp):
+            add(simp, [tw_form(f, tw) for f in trad], simp, phrase_weight)
+    return out
+
+
+def decide(rules, prev, nxt):
+    """The candidate index a decision list gives an example."""
+    for mode, ctx, cand, _ in rules:
+        if ctx == (prev if mode == "prev" else nxt):
+            return cand
+    return 0
+
+
+def inner_errors(grouped, ncand, first, min_gain, folds):
+    """The errors of the decision lists learnt with candidate index first
+    as candidate 1, one for each fold of a cross-validation over the
+    groups of the training examples: each fold's examples are decided by
+    a list learnt from the other folds."""
+    perm = [first] + [i for i in range(ncand) if i != first]
+    where = {t: perm.index(t) for t in range(ncand)}
+    errors = []
+    for fold in range(folds):
+        train = collections.Counter()
+        test = []
+        for prev, nxt, t, w, group in grouped:
+            if zlib.crc32(group.encode("utf-8")) % folds == fold:
+                test.append((prev, nxt, where[t], w))
+            else:
+                train[(prev, nxt, where[t])] += w
+        ex = sorted(((p, n, t, w) for (p, n, t), w in train.items()),
+                    key=lambda e: (gb_code(e[0]) if e[0] else 0, gb_code(e[1]) if e[1] else 0,
+                                   e[2]))
+        rules = ordered_rules(ex, learn_rules(ex, ncand, min_gain), ncand)
+        errors.append(sum(w for p, n, t, w in test if decide(rules, p, n) != t))
+    return errors
+
+
+def first_by_cross_validation(ch, cands, listed, grouped, min_gain, folds):
+    """The candidates with candidate 1 chosen by cross-validation inside the
+    training examples: another of OpenCC's forms goes first when the lists
+    learnt with it make fewer errors in every fold. Counting the forms
+    favours the form most contexts take, though rules decide those
+    contexts anyway; what candidate 1 decides is the contexts no rule
+    knows, and this measures that."""
+    if len(listed) < 2 or not grouped:
+        return cands
+    errors = {i: inner_errors(grouped, len(cands), i, min_gain, folds) for i in listed}
+    best = min(listed, key=lambda i: (sum(errors[i]), i))
+    if best == 0 or not all(a < b for a, b in zip(errors[best], errors[0])):
+        return cands
+    return [cands[best]] + [f for i, f in enumerate(cands) if i != best]
 
 
 CONFIDENCE_SMOOTHING = 0.5
@@ -448,12 +551,20 @@ def phrase_form_counts(phrases, tw, holdout):
     return counts
 
 
-def training_pairs(args):
-    """The labelled lines of the documents not held out, and the documents."""
-    docs = corpus.labelled_documents()
-    pairs = [p for source, doc, ps in docs if source not in args.leave_out and
-             not corpus.held_out(doc, args.folds, args.fold) for p in ps]
-    return pairs, docs
+def training_pairs(args, docs=None):
+    """The labelled lines of the documents not held out, the documents, and
+    the group of each line for cross-validation inside the training text:
+    its document, or for libchewing its phrase by its simplified form (as
+    OpenCC's phrases are grouped: both spellings of a word and the phrase
+    list's entry for it fall together)."""
+    docs = corpus.labelled_documents() if docs is None else docs
+    pairs, groups = [], []
+    for source, doc, ps in docs:
+        if source in args.leave_out or corpus.held_out(doc, args.folds, args.fold):
+            continue
+        pairs += ps
+        groups += [s if source == "libchewing" else doc for s, _, _ in ps]
+    return pairs, docs, groups
 
 
 def big5_to_gb_words(ts):
@@ -554,7 +665,16 @@ def build(args):
     except corpus.FetchError as e:
         print("gen_b2g: %s" % e, file=sys.stderr)
         sys.exit(3)
-    pairs, _ = training_pairs(args)
+    pairs, _, groups = training_pairs(args)
+    data, report = table_bytes(args, pairs, groups, st, stp, ts, tw)
+    with open(args.output, "wb") as f:
+        f.write(data)
+    print(report, file=sys.stderr)
+
+
+def table_bytes(args, pairs, groups, st, stp, ts, tw):
+    """The table file learnt from the labelled lines, and a line saying how
+    full it is."""
     seen, met = form_counts(pairs)
     phrase_seen = phrase_form_counts(stp, tw, args.holdout)
 
@@ -574,6 +694,20 @@ def build(args):
             if len(forms) > 1:
                 candidates[ch] = forms
 
+    changed = 0
+    if args.first_folds > 1:
+        grouped = grouped_examples(pairs, groups, stp, candidates, tw, args.holdout,
+                                   args.phrase_weight)
+        listed_forms = {ch: traditional_forms(ch, st, tw) for ch in candidates}
+        for ch in sorted(candidates, key=gb_code):
+            cands = candidates[ch]
+            listed = [i for i, f in enumerate(cands) if f in listed_forms[ch]]
+            chosen = first_by_cross_validation(ch, cands, listed, grouped.get(ch, []),
+                                               args.min_gain, args.first_folds)
+            if chosen != cands:
+                changed += 1
+                candidates[ch] = chosen
+                main[gb_index[ch]] = (big5_code(chosen[0]) - BIAS) & 0xFFFF
     text = text_examples(pairs, candidates)
     phr = phrase_examples(stp, candidates, tw, args.holdout)
     examples = {ch: merged(text.get(ch), phr.get(ch), args.phrase_weight) for ch in candidates}
@@ -628,13 +762,12 @@ def build(args):
             struct.pack("<256H", *offsets) + bytes(area) + struct.pack("<14480H", *b2g))
     assert len(data) == B2G_OFFSET + 2 * B2G_WORDS
     data = tablesum.with_trailer(data, "QZB2G.TAB")  # after the layout: see tools/tablesum
-    with open(args.output, "wb") as f:
-        f.write(data)
     rules = sum(len(learnt[ch]) for ch in entry_chars)
     used = offsets[len(entry_chars)]
-    print("entries %d of %d, candidate area %d of %d bytes, %d rules, %d characters "
-          "with several forms" % (len(entry_chars), MAX_ENTRIES, used, CANDIDATE_BYTES, rules,
-                                  len(candidates)), file=sys.stderr)
+    return data, ("entries %d of %d, candidate area %d of %d bytes, %d rules, %d characters "
+                  "with several forms, candidate 1 changed by cross-validation for %d" %
+                  (len(entry_chars), MAX_ENTRIES, used, CANDIDATE_BYTES, rules, len(candidates),
+                   changed))
 
 
 def main():
@@ -652,6 +785,9 @@ def main():
                         help="least weight of examples a rule must win")
     parser.add_argument("--min-form", type=int, default=2,
                         help="least count in the training text that makes a form a candidate")
+    parser.add_argument("--first-folds", type=int, default=3,
+                        help="folds of the cross-validation inside the training text that "
+                             "chooses candidate 1 (0: the form the text uses most)")
     parser.add_argument("--phrase-weight", type=float, default=0.5,
                         help="weight of an example of OpenCC's phrase list against one of "
                              "running text")

@@ -41,8 +41,12 @@ has one that Big5 encodes, and the forms the training text gives it in at
 least --min-form lines; forms Big5 cannot encode are dropped, at most four
 are kept, ordered by their weight in the training text (ties by their
 count in OpenCC's phrases, then OpenCC's order). Candidate 1, what a conversion without
-context gives, is the first of OpenCC's own forms in that order; a form
-only the text has is chosen by rules alone. With one form the main table
+context gives, is the first of OpenCC's own forms in that order, unless a
+cross-validation inside the training examples (--first-folds folds by
+document, or by phrase) finds that rules learnt with another of OpenCC's
+forms first make fewer errors in every fold: candidate 1 decides the
+contexts no rule knows, which the most frequent form need not win. A
+form only the text has is chosen by rules alone. With one form the main table
 holds its code; with several, an entry; with none, the Big5 white square
 0xA1BC. Big5 to GB takes the first simplified form of TSCharacters that
 GB 2312 encodes, else the character itself, else the GB white square

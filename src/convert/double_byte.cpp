@@ -566,12 +566,15 @@ QZ_TARGET_AVX2_BMI FastResult BlockDecodeFast(const CodingData &d, const std::ui
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 2 * at), _mm_shuffle_epi8(bytes, control));
         at += static_cast<unsigned>(std::popcount(mask));
       }
-      // The unit of the pair at j goes to j less the pairs before it.
-      for (unsigned before = 0; pairs != 0; ++before) {
-        const auto j = static_cast<unsigned>(std::countr_zero(pairs));
+      // The unit of the pair at j goes to j less the pairs before it:
+      // to byte 2 * j + back, back less two for each (unsigned, so that
+      // the sum is one address computation).
+      for (std::size_t back = 0; pairs != 0; back -= 2) {
+        const auto j = static_cast<std::size_t>(std::countr_zero(pairs));
+        const std::size_t place = 2 * j + back;
         const std::uint16_t u = pair16[Load16LE(p + j)];
-        if (u == 0) return {i + j, w + 2 * (j - before)};
-        Store16LE(o + 2 * (j - before), u);
+        if (u == 0) return {i + j, w + place};
+        Store16LE(o + place, u);
         pairs &= pairs - 1;
       }
       i += 64 + carry;
@@ -590,7 +593,8 @@ QZ_TARGET_AVX2_BMI FastResult BlockDecodeFast(const CodingData &d, const std::ui
         const auto j = static_cast<unsigned>(std::countr_zero(pairs));
         const std::size_t place = j + before;
         const std::uint32_t e = pair8[Load16LE(p + j)];
-        if (e >> 24 != 3) return {i + j, w + place};
+        // Its length byte not 3, with one comparison.
+        if (e - 0x3000000u >= 0x1000000u) return {i + j, w + place};
         Store16LE(o + place, static_cast<std::uint16_t>(e));
         o[place + 2] = static_cast<std::uint8_t>(e >> 16);
         pairs &= pairs - 1;

@@ -214,7 +214,7 @@ B2GIndex *Conv_BuildB2GIndex(const unsigned char *block) {
   }
   for (int w = 0; w <= G2B_MAIN_WORDS; ++w) {
     std::uint16_t code = w < G2B_MAIN_WORDS ? Load16LE(block + 2 * w) : BIG5_SUBSTITUTE;
-    if (code < 0x100) code = 0;
+    // An entry number (below 0x100) comes out as entry << 8.
     index->codes[w] = static_cast<std::uint16_t>(code >> 8 | (code & 0xFF) << 8);
   }
   return index;

@@ -49,10 +49,11 @@ struct B2GIndex {
   std::uint16_t default_code[256];
   // The conversion of each character of the GB-to-Big5 main table, by its
   // main-table word, stored as first byte | second byte << 8: the single
-  // Big5 form, or 0 where the character has candidates to choose from (or
-  // its code is 0), which the string conversion works out in full. One
-  // word more, the substitute, for the characters outside the table. Null
-  // in an index built by Conv_BuildB2GRuleIndex.
+  // Big5 form, or where the character has candidates to choose from its
+  // entry number << 8 (a first byte 0, which no Big5 form has), which the
+  // string conversion works out in full. One word more, the substitute,
+  // for the characters outside the table. Null in an index built by
+  // Conv_BuildB2GRuleIndex.
   std::uint16_t *codes;
   unsigned shift;  // 32 - log2 of the bucket count
   B2GRuleBucket *buckets;

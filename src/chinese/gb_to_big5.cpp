@@ -43,7 +43,8 @@ std::uint16_t TextCharacter(unsigned char *p, unsigned char *end, unsigned b, un
 // lead 0xA1 or above) from the index's codes, 0 where it has candidates.
 inline std::uint16_t StoredCode(const std::uint16_t *codes, unsigned w) {
   const int lead = static_cast<int>(w & 0xFF), trail = static_cast<int>(w >> 8);
-  return codes[InG2BMainTable(lead, trail) ? G2BMainWord(lead, trail) : G2B_MAIN_WORDS];
+  const std::uint16_t code = codes[InG2BMainTable(lead, trail) ? G2BMainWord(lead, trail) : G2B_MAIN_WORDS];
+  return (code & 0xFF) != 0 ? code : 0;
 }
 
 #ifdef QZ_X86
@@ -52,8 +53,9 @@ inline std::uint16_t StoredCode(const std::uint16_t *codes, unsigned w) {
 // trail by one multiply-add of byte pairs, the words of odd positions
 // from the block one byte on), so that each character left to visit
 // costs a load of its word, a load of its code and a store; the
-// characters with candidates, found by their code 0, take a second pass
-// over the block's source bytes, kept in a copy.
+// characters with candidates, found by the first byte 0 of their code
+// (whose second is their entry), take a second pass over the block's
+// source bytes, kept in a copy.
 
 // The main-table word of each of the 16 (lead, trail) byte pairs in v,
 // G2B_MAIN_WORDS where the pair lies outside the table.
@@ -100,7 +102,7 @@ struct G2BHistory {
 template <int kHalves>
 QZ_AVX2_BMI_HELPER inline std::uint64_t G2BBlockAvx2(unsigned char *p, const G2BSource &s, G2BHistory *h,
                                                      std::uint64_t keep, std::size_t avail,
-                                                     const B2GIndex *index, const unsigned char *block) {
+                                                     const B2GIndex *index) {
   constexpr int at = 32;  // the block in the copy; the history at 30 and 31, bytes 64..67 from 96
   alignas(32) unsigned char source[at + 64 + 32];
   alignas(32) std::uint16_t words[64];
@@ -132,14 +134,14 @@ QZ_AVX2_BMI_HELPER inline std::uint64_t G2BBlockAvx2(unsigned char *p, const G2B
     const auto j = static_cast<unsigned>(std::countr_zero(m));
     const std::uint16_t out = codes[words[j]];
     Store16LE(p + j, out);
-    later |= static_cast<std::uint64_t>(out == 0) << j;
+    later |= static_cast<std::uint64_t>((out & 0xFF) == 0) << j;
   }
   for (; later != 0; later &= later - 1) {
     const auto j = static_cast<unsigned>(std::countr_zero(later));
     const unsigned char *c = source + at + j;
     const unsigned next = j + 4 <= avail ? static_cast<unsigned>(c[2] << 8 | c[3]) : 0;
     const std::uint16_t code = Conv_ChooseCandidateWith<Conv_FindB2GRuleAvx2>(
-        index, Load16LE(block + 2 * words[j]), static_cast<unsigned>(c[-2] << 8 | c[-1]), next);
+        index, codes[words[j]] >> 8, static_cast<unsigned>(c[-2] << 8 | c[-1]), next);
     Store16LE(p + j, static_cast<std::uint16_t>(code >> 8 | (code & 0xFF) << 8));
   }
   const std::size_t step = 64 + static_cast<std::size_t>(split.starting_leads >> 63);
@@ -150,10 +152,10 @@ QZ_AVX2_BMI_HELPER inline std::uint64_t G2BBlockAvx2(unsigned char *p, const G2B
 
 // The blocks while 68 bytes are left from p; returns where they stopped.
 QZ_TARGET_AVX2_BMI unsigned char *G2BWalkBlocksAvx2(unsigned char *p, unsigned char *end, G2BHistory *h,
-                                                    const B2GIndex *index, const unsigned char *block) {
+                                                    const B2GIndex *index) {
   while (end - p >= 68) {
     const std::uint64_t starts = G2BBlockAvx2<2>(p, G2BLoadSource(p), h, ~std::uint64_t{0},
-                                              static_cast<std::size_t>(end - p), index, block);
+                                              static_cast<std::size_t>(end - p), index);
     p += 64 + static_cast<std::size_t>(starts >> 63);
   }
   return p;
@@ -199,7 +201,7 @@ QZ_AVX2_HELPER inline __m256i G2BLoadShort(const unsigned char *p, std::size_t n
 // behind it (a lone lead before a zero at end left out): 8 to 31 bytes
 // read into registers, others copied to the stack first.
 QZ_TARGET_AVX2_BMI void G2BShortAvx2(unsigned char *p, unsigned char *end, G2BHistory h,
-                                     const B2GIndex *index, const unsigned char *block) {
+                                     const B2GIndex *index) {
   const auto n = static_cast<std::size_t>(end - p);
   const std::uint64_t keep = (std::uint64_t{1} << (*end == 0 ? n - 1 : n)) - 1;
   if (n >= 8 && n < 32) {
@@ -209,11 +211,11 @@ QZ_TARGET_AVX2_BMI void G2BShortAvx2(unsigned char *p, unsigned char *end, G2BHi
     s.low_on = _mm256_alignr_epi8(_mm256_permute2x128_si256(s.low, s.low, 0x81), s.low, 1);
     s.high_on = _mm256_setzero_si256();
     s.after = 0;
-    G2BBlockAvx2<1>(p, s, &h, keep, n, index, block);
+    G2BBlockAvx2<1>(p, s, &h, keep, n, index);
   } else {
     alignas(32) unsigned char text[64 + 32] = {};
     std::memcpy(text, p, n + 1);
-    G2BBlockAvx2<2>(p, G2BLoadSource(text), &h, keep, n, index, block);
+    G2BBlockAvx2<2>(p, G2BLoadSource(text), &h, keep, n, index);
   }
 }
 #endif
@@ -234,9 +236,9 @@ void Conv_GBToBig5Indexed(unsigned char *start, unsigned char *end, const B2GInd
     // 64 bytes a turn with AVX2 until the last 67, and what is left as one
     // more block when it is under 64 bytes (a short call too).
     G2BHistory h{0, 0};
-    if (end - p >= 68) p = G2BWalkBlocksAvx2(p, end, &h, index, GBToBig5Block);
+    if (end - p >= 68) p = G2BWalkBlocksAvx2(p, end, &h, index);
     if (end - p < 64) {
-      if (p != end) G2BShortAvx2(p, end, h, index, GBToBig5Block);
+      if (p != end) G2BShortAvx2(p, end, h, index);
       return;
     }
     hist = static_cast<unsigned>(h.older | h.newer << 8);
@@ -336,7 +338,7 @@ int Conv_GB_To_Big5_Str(unsigned char *start, unsigned char *end) {
   const B2GIndex *index = GBToBig5Index;
 #ifdef QZ_X86
   if (index != nullptr && end - start < 64 && end > start && CpuHasAvx2Bmi()) {
-    G2BShortAvx2(start, end, G2BHistory{0, 0}, index, GBToBig5Block);
+    G2BShortAvx2(start, end, G2BHistory{0, 0}, index);
     return 1;
   }
 #endif

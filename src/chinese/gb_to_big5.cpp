@@ -197,13 +197,15 @@ QZ_AVX2_HELPER inline __m256i G2BLoadShort(const unsigned char *p, std::size_t n
   return _mm256_blendv_epi8(v, _mm256_set1_epi8(static_cast<char>(p[n])), at_end);
 }
 
-// [p, end) of 1 to 63 bytes as one block, with the byte at end and zeros
+// [p, end) of 1 to 67 bytes as one block, with the byte at end and zeros
 // behind it (a lone lead before a zero at end left out): 8 to 31 bytes
-// read into registers, others copied to the stack first.
-QZ_TARGET_AVX2_BMI void G2BShortAvx2(unsigned char *p, unsigned char *end, G2BHistory h,
-                                     const B2GIndex *index) {
+// read into registers, others copied to the stack first. Returns end, or
+// past 64 bytes where the block stopped, h moved on.
+QZ_TARGET_AVX2_BMI unsigned char *G2BShortAvx2(unsigned char *p, unsigned char *end, G2BHistory *h,
+                                               const B2GIndex *index) {
   const auto n = static_cast<std::size_t>(end - p);
-  const std::uint64_t keep = (std::uint64_t{1} << (*end == 0 ? n - 1 : n)) - 1;
+  std::uint64_t keep = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  if (n <= 64 && *end == 0) keep &= ~(std::uint64_t{1} << (n - 1));
   if (n >= 8 && n < 32) {
     G2BSource s;
     s.low = G2BLoadShort(p, n);
@@ -211,12 +213,13 @@ QZ_TARGET_AVX2_BMI void G2BShortAvx2(unsigned char *p, unsigned char *end, G2BHi
     s.low_on = _mm256_alignr_epi8(_mm256_permute2x128_si256(s.low, s.low, 0x81), s.low, 1);
     s.high_on = _mm256_setzero_si256();
     s.after = 0;
-    G2BBlockAvx2<1>(p, s, &h, keep, n, index);
-  } else {
-    alignas(32) unsigned char text[64 + 32] = {};
-    std::memcpy(text, p, n + 1);
-    G2BBlockAvx2<2>(p, G2BLoadSource(text), &h, keep, n, index);
+    G2BBlockAvx2<1>(p, s, h, keep, n, index);
+    return end;
   }
+  alignas(32) unsigned char text[64 + 32] = {};
+  std::memcpy(text, p, n + 1);
+  const std::uint64_t starts = G2BBlockAvx2<2>(p, G2BLoadSource(text), h, keep, n, index);
+  return n <= 64 ? end : p + 64 + (starts >> 63);
 }
 #endif
 
@@ -234,13 +237,11 @@ void Conv_GBToBig5Indexed(unsigned char *start, unsigned char *end, const B2GInd
 #ifdef QZ_X86
   if (loops >= 2 && CpuHasAvx2Bmi()) {
     // 64 bytes a turn with AVX2 until the last 67, and what is left as one
-    // more block when it is under 64 bytes (a short call too).
+    // more block (a short call too); at most three bytes after it.
     G2BHistory h{0, 0};
     if (end - p >= 68) p = G2BWalkBlocksAvx2(p, end, &h, index);
-    if (end - p < 64) {
-      if (p != end) G2BShortAvx2(p, end, h, index);
-      return;
-    }
+    if (p != end) p = G2BShortAvx2(p, end, &h, index);
+    if (p == end) return;
     hist = static_cast<unsigned>(h.older | h.newer << 8);
   } else if (end - start >= 68 && loops >= 1 && CpuVectorLevel() >= 1) {
     // 64 bytes a turn with SSE2, until the last 67; the characters with
@@ -338,7 +339,8 @@ int Conv_GB_To_Big5_Str(unsigned char *start, unsigned char *end) {
   const B2GIndex *index = GBToBig5Index;
 #ifdef QZ_X86
   if (index != nullptr && end - start < 64 && end > start && CpuHasAvx2Bmi()) {
-    G2BShortAvx2(start, end, G2BHistory{0, 0}, index);
+    G2BHistory h{0, 0};
+    G2BShortAvx2(start, end, &h, index);
     return 1;
   }
 #endif

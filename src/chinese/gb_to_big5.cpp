@@ -171,10 +171,9 @@ alignas(32) constexpr unsigned char kPlaces[32] = {0,  1,  2,  3,  4,  5,  6,  7
                                                    11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                                                    22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
 
-// The n bytes at p (8 to 31) and the byte at p + n, zeros after, as a
-// vector. The bytes are read with two loads that may overlap, each as
-// wide as the stores a copy of n bytes makes (a load across two recent
-// stores waits for them), and the byte at p + n on its own.
+// The n bytes at p (8 to 31), zeros after, as a vector. The bytes are
+// read with two loads that may overlap, each as wide as the stores a copy
+// of n bytes makes (a load across two recent stores waits for them).
 QZ_AVX2_HELPER inline __m256i G2BLoadShort(const unsigned char *p, std::size_t n) {
   __m256i v;
   if (n >= 16) {
@@ -192,23 +191,38 @@ QZ_AVX2_HELPER inline __m256i G2BLoadShort(const unsigned char *p, std::size_t n
                                           _mm_load_si128(reinterpret_cast<const __m128i *>(kPlaces)), 0x0F);
     v = _mm256_zextsi128_si256(_mm_shuffle_epi8(both, order));
   }
-  const __m256i at_end = _mm256_cmpeq_epi8(_mm256_load_si256(reinterpret_cast<const __m256i *>(kPlaces)),
-                                           _mm256_set1_epi8(static_cast<char>(n)));
-  return _mm256_blendv_epi8(v, _mm256_set1_epi8(static_cast<char>(p[n])), at_end);
+  return v;
 }
 
-// [p, end) of 1 to 67 bytes as one block, with the byte at end and zeros
-// behind it (a lone lead before a zero at end left out): 8 to 31 bytes
-// read into registers, others copied to the stack first. Returns end, or
+// The bytes of the 64 in low and high that start a character.
+QZ_AVX2_HELPER inline std::uint64_t G2BStartingLeads(__m256i low, __m256i high) {
+  const __m256i first = _mm256_set1_epi8(static_cast<char>(0xA1));
+  const auto leads_low = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(low, first), low)));
+  const auto leads_high =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(high, first), high)));
+  return SplitLeads(leads_low | static_cast<std::uint64_t>(leads_high) << 32).starting_leads;
+}
+
+// [p, end) of 1 to 67 bytes as one block, zeros behind it: 8 to 31 bytes
+// read into registers, others copied to the stack first. The byte at end
+// is read only when a lead lies in the last place (up to 64 bytes): it is
+// the lead's trail, or a zero that leaves the lead alone. Returns end, or
 // past 64 bytes where the block stopped, h moved on.
 QZ_TARGET_AVX2_BMI unsigned char *G2BShortAvx2(unsigned char *p, unsigned char *end, G2BHistory *h,
                                                const B2GIndex *index) {
   const auto n = static_cast<std::size_t>(end - p);
+  const std::uint64_t last = std::uint64_t{1} << ((n - 1) & 63);
   std::uint64_t keep = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-  if (n <= 64 && *end == 0) keep &= ~(std::uint64_t{1} << (n - 1));
   if (n >= 8 && n < 32) {
     G2BSource s;
     s.low = G2BLoadShort(p, n);
+    if ((G2BStartingLeads(s.low, _mm256_setzero_si256()) & last) != 0) {
+      const unsigned char trail = *end;
+      if (trail == 0) keep &= ~last;
+      const __m256i at_end = _mm256_cmpeq_epi8(_mm256_load_si256(reinterpret_cast<const __m256i *>(kPlaces)),
+                                               _mm256_set1_epi8(static_cast<char>(n)));
+      s.low = _mm256_blendv_epi8(s.low, _mm256_set1_epi8(static_cast<char>(trail)), at_end);
+    }
     s.high = _mm256_setzero_si256();
     s.low_on = _mm256_alignr_epi8(_mm256_permute2x128_si256(s.low, s.low, 0x81), s.low, 1);
     s.high_on = _mm256_setzero_si256();
@@ -217,7 +231,13 @@ QZ_TARGET_AVX2_BMI unsigned char *G2BShortAvx2(unsigned char *p, unsigned char *
     return end;
   }
   alignas(32) unsigned char text[64 + 32] = {};
-  std::memcpy(text, p, n + 1);
+  std::memcpy(text, p, n);
+  if (n <= 64 && (G2BStartingLeads(_mm256_load_si256(reinterpret_cast<const __m256i *>(text)),
+                                   _mm256_load_si256(reinterpret_cast<const __m256i *>(text + 32))) &
+                  last) != 0) {
+    text[n] = *end;
+    if (text[n] == 0) keep &= ~last;
+  }
   const std::uint64_t starts = G2BBlockAvx2<2>(p, G2BLoadSource(text), h, keep, n, index);
   return n <= 64 ? end : p + 64 + (starts >> 63);
 }

@@ -266,6 +266,11 @@ TEST_F(RealTable, GBToBig5EveryLoopAsTheByteWriterOnEveryLength) {
       const Bytes source(expected.data(), expected.data() + n + 1);
       qz_test_chinese::WriteByteByByte(expected.data(), expected.data() + n, RuleWalkCode);
       const Bytes want(expected.data(), expected.data() + n + 1);
+      // The byte at end is read only for a lead in the last place: without
+      // one the text goes in a buffer of its bytes alone too.
+      std::size_t i = 0;
+      while (i + 1 < n) i += source[i] >= 0xA1 ? 2 : 1;
+      const bool lead_last = i + 1 == n && source[i] >= 0xA1;
       for (int loops = 0; loops <= 2; ++loops) {
         ExactBuffer<> converted(n + 1);
         std::copy(source.begin(), source.end(), converted.data());
@@ -273,6 +278,12 @@ TEST_F(RealTable, GBToBig5EveryLoopAsTheByteWriterOnEveryLength) {
         ++cases;
         ASSERT_EQ(Bytes(converted.data(), converted.data() + n + 1), want)
             << "loops " << loops << ", " << n << " bytes from " << from << ", byte at end " << int{at_end};
+        if (lead_last) continue;
+        ExactBuffer<> alone(n);
+        std::copy(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(n), alone.data());
+        Conv_GBToBig5Indexed(alone.data(), alone.data() + n, GBToBig5Index, loops);
+        ASSERT_EQ(Bytes(alone.data(), alone.data() + n), Bytes(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(n)))
+            << "loops " << loops << ", " << n << " bytes alone from " << from;
       }
     }
   }

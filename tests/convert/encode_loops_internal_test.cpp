@@ -200,6 +200,29 @@ bool SameOutput(const FastResult &ra, const Bytes &a, const FastResult &rb, cons
   return same;
 }
 
+// How many calls were compared, and how many differed.
+struct Tally {
+  int cases = 0, differ = 0;
+};
+
+// Both paths of c, from UTF-16LE or UTF-8, on in[0 .. n) with `room` of
+// room; counted in tally, and the first five that differ reported with
+// what where() says of the case.
+template <typename Where>
+void Compare(const Case &c, bool utf16, const CodingData &data, const unsigned char *in, std::size_t n,
+             std::size_t room, Tally &tally, Where where) {
+  const FastFn mine = utf16 ? c.codec->fast->from_utf16le : c.codec->fast->from_utf8;
+  const FastFn theirs = OldPath(c.form, utf16);
+  Bytes a(room + 32, 0xEE), b(room + 32, 0xEE);
+  const FastResult ra = mine(data, in, n, a.data(), room);
+  const FastResult rb = theirs(data, in, n, b.data(), room);
+  ++tally.cases;
+  if (!SameOutput(ra, a, rb, b, room) && ++tally.differ <= 5)
+    ADD_FAILURE() << c.name << (utf16 ? " from UTF-16LE" : " from UTF-8") << ": " << where() << " room " << room
+                  << ": read " << ra.read << " wrote " << ra.written << ", before " << rb.read << " and "
+                  << rb.written;
+}
+
 TEST(EncodeLoops, AsBeforeFromUtf16AndUtf8) {
   std::mt19937 rng(12);
   for (const Case &c : kCases) {
@@ -211,8 +234,6 @@ TEST(EncodeLoops, AsBeforeFromUtf16AndUtf8) {
     ASSERT_GT(real.size(), 4096u) << "no real text for " << c.name;
     const std::u32string random = RandomText(rng, 3000);
     for (bool utf16 : {true, false}) {
-      const FastFn mine = utf16 ? c.codec->fast->from_utf16le : c.codec->fast->from_utf8;
-      const FastFn theirs = OldPath(c.form, utf16);
       // The real text in Unicode (its own coding first, then GBK's view of
       // it for the GB family), random text, random text with bad UTF-8
       // bytes or lone surrogates sprinkled in.
@@ -242,7 +263,7 @@ TEST(EncodeLoops, AsBeforeFromUtf16AndUtf8) {
         texts.push_back(hostile);
       }
       ASSERT_GT(texts[0].size(), 4096u) << c.name;
-      int cases = 0, differ = 0;
+      Tally tally;
       for (const Bytes &text : texts) {
         for (std::size_t align = 0; align < 16; ++align) {
           Bytes buffer(align + text.size() + 16, 0x41);
@@ -257,20 +278,35 @@ TEST(EncodeLoops, AsBeforeFromUtf16AndUtf8) {
             if (from > text.size()) from = text.size();
             if (n > text.size() - from) n = text.size() - from;
             const std::size_t rooms[] = {n + n / 2 + 16, rng() % (n + 8), rng() % 24, 2 * n + 8};
-            for (std::size_t room : rooms) {
-              Bytes a(room + 32, 0xEE), b(room + 32, 0xEE);
-              const FastResult ra = mine(*data, in + from, n, a.data(), room);
-              const FastResult rb = theirs(*data, in + from, n, b.data(), room);
-              ++cases;
-              if (!SameOutput(ra, a, rb, b, room) && ++differ <= 5)
-                ADD_FAILURE() << c.name << (utf16 ? " from UTF-16LE" : " from UTF-8") << ": align " << align
-                              << " from " << from << " n " << n << " room " << room << ": read " << ra.read
-                              << " wrote " << ra.written << ", before " << rb.read << " and " << rb.written;
-            }
+            for (std::size_t room : rooms)
+              Compare(c, utf16, *data, in + from, n, room, tally, [&] {
+                return "align " + std::to_string(align) + " from " + std::to_string(from) + " n " + std::to_string(n);
+              });
           }
         }
       }
-      EXPECT_EQ(differ, 0) << c.name << ": " << differ << " of " << cases << " cases differ";
+      EXPECT_EQ(tally.differ, 0) << c.name << ": " << tally.differ << " of " << tally.cases << " cases differ";
+    }
+  }
+}
+
+// For every coding and both paths, `count` texts make(rng, t, utf16) at
+// every room from none to enough.
+template <typename Make>
+void CompareAtEveryRoom(unsigned seed, int count, Make make) {
+  std::mt19937 rng(seed);
+  for (const Case &c : kCases) {
+    qz_error error{};
+    const CodingData *data = qz::convert::LoadTables(c.codec->table_file, QZ_TEST_DATA_DIR, &error);
+    ASSERT_NE(data, nullptr) << c.name;
+    for (bool utf16 : {true, false}) {
+      Tally tally;
+      for (int t = 0; t < count; ++t) {
+        const Bytes text = make(rng, t, utf16);
+        for (std::size_t room = 0; room <= 2 * text.size() + 4; ++room)
+          Compare(c, utf16, *data, text.data(), text.size(), room, tally, [t] { return "text " + std::to_string(t); });
+      }
+      EXPECT_EQ(tally.differ, 0) << c.name << ": " << tally.differ << " of " << tally.cases << " cases differ";
     }
   }
 }
@@ -278,32 +314,10 @@ TEST(EncodeLoops, AsBeforeFromUtf16AndUtf8) {
 // Every room from none to enough for short texts, where the blocks and
 // the steps after them meet the end of the room.
 TEST(EncodeLoops, AsBeforeAtEveryRoom) {
-  std::mt19937 rng(1214);
-  for (const Case &c : kCases) {
-    qz_error error{};
-    const CodingData *data = qz::convert::LoadTables(c.codec->table_file, QZ_TEST_DATA_DIR, &error);
-    ASSERT_NE(data, nullptr) << c.name;
-    for (bool utf16 : {true, false}) {
-      const FastFn mine = utf16 ? c.codec->fast->from_utf16le : c.codec->fast->from_utf8;
-      const FastFn theirs = OldPath(c.form, utf16);
-      int cases = 0, differ = 0;
-      for (int t = 0; t < 40; ++t) {
-        const std::u32string random = RandomText(rng, 1 + rng() % 48, t % 2 == 0);
-        const Bytes text = utf16 ? Utf16Of(random, t % 4 == 3) : Utf8Of(random);
-        for (std::size_t room = 0; room <= 2 * text.size() + 4; ++room) {
-          Bytes a(room + 32, 0xEE), b(room + 32, 0xEE);
-          const FastResult ra = mine(*data, text.data(), text.size(), a.data(), room);
-          const FastResult rb = theirs(*data, text.data(), text.size(), b.data(), room);
-          ++cases;
-          if (!SameOutput(ra, a, rb, b, room) && ++differ <= 5)
-            ADD_FAILURE() << c.name << (utf16 ? " from UTF-16LE" : " from UTF-8") << ": text " << t << " room "
-                          << room << ": read " << ra.read << " wrote " << ra.written << ", before " << rb.read
-                          << " and " << rb.written;
-        }
-      }
-      EXPECT_EQ(differ, 0) << c.name << ": " << differ << " of " << cases << " cases differ";
-    }
-  }
+  CompareAtEveryRoom(1214, 40, [](std::mt19937 &rng, int t, bool utf16) {
+    const std::u32string random = RandomText(rng, 1 + rng() % 48, t % 2 == 0);
+    return utf16 ? Utf16Of(random, t % 4 == 3) : Utf8Of(random);
+  });
 }
 
 // Text of ASCII runs of every length up to 40 between short runs of CJK
@@ -311,38 +325,16 @@ TEST(EncodeLoops, AsBeforeAtEveryRoom) {
 // bytes), at every room: where the sixteen-unit ASCII steps of the blocks
 // start and end, against the blocks of eight and the end of the room.
 TEST(EncodeLoops, AsBeforeAroundAsciiRuns) {
-  std::mt19937 rng(1216);
-  for (const Case &c : kCases) {
-    qz_error error{};
-    const CodingData *data = qz::convert::LoadTables(c.codec->table_file, QZ_TEST_DATA_DIR, &error);
-    ASSERT_NE(data, nullptr) << c.name;
-    for (bool utf16 : {true, false}) {
-      const FastFn mine = utf16 ? c.codec->fast->from_utf16le : c.codec->fast->from_utf8;
-      const FastFn theirs = OldPath(c.form, utf16);
-      int cases = 0, differ = 0;
-      for (int t = 0; t < 60; ++t) {
-        std::u32string runs;
-        while (runs.size() < 60 + rng() % 60) {
-          const std::size_t ascii = rng() % 41, cjk = rng() % 6;
-          for (std::size_t k = 0; k < ascii; ++k) runs.push_back(static_cast<char32_t>(0x20 + rng() % 0x5F));
-          for (std::size_t k = 0; k < cjk; ++k)
-            runs.push_back(rng() % 40 == 0 ? U'\u0E01' : static_cast<char32_t>(0x4E00 + rng() % 0x100));
-        }
-        const Bytes text = utf16 ? Utf16Of(runs, false) : Utf8Of(runs);
-        for (std::size_t room = 0; room <= text.size() + 4; ++room) {
-          Bytes a(room + 32, 0xEE), b(room + 32, 0xEE);
-          const FastResult ra = mine(*data, text.data(), text.size(), a.data(), room);
-          const FastResult rb = theirs(*data, text.data(), text.size(), b.data(), room);
-          ++cases;
-          if (!SameOutput(ra, a, rb, b, room) && ++differ <= 5)
-            ADD_FAILURE() << c.name << (utf16 ? " from UTF-16LE" : " from UTF-8") << ": text " << t << " room "
-                          << room << ": read " << ra.read << " wrote " << ra.written << ", before " << rb.read
-                          << " and " << rb.written;
-        }
-      }
-      EXPECT_EQ(differ, 0) << c.name << ": " << differ << " of " << cases << " cases differ";
+  CompareAtEveryRoom(1216, 60, [](std::mt19937 &rng, int, bool utf16) {
+    std::u32string runs;
+    while (runs.size() < 60 + rng() % 60) {
+      const std::size_t ascii = rng() % 41, cjk = rng() % 6;
+      for (std::size_t k = 0; k < ascii; ++k) runs.push_back(static_cast<char32_t>(0x20 + rng() % 0x5F));
+      for (std::size_t k = 0; k < cjk; ++k)
+        runs.push_back(rng() % 40 == 0 ? U'\u0E01' : static_cast<char32_t>(0x4E00 + rng() % 0x100));
     }
-  }
+    return utf16 ? Utf16Of(runs, false) : Utf8Of(runs);
+  });
 }
 
 // UTF-8 of two- and three-byte characters with a little ASCII (no run of
@@ -362,9 +354,7 @@ TEST(EncodeLoops, AsBeforeAroundBadUtf8) {
     qz_error error{};
     const CodingData *data = qz::convert::LoadTables(c.codec->table_file, QZ_TEST_DATA_DIR, &error);
     ASSERT_NE(data, nullptr) << c.name;
-    const FastFn mine = c.codec->fast->from_utf8;
-    const FastFn theirs = OldPath(c.form, false);
-    int cases = 0, differ = 0;
+    Tally tally;
     std::u32string chars;
     for (int k = 0; k < 80; ++k) {
       const auto kind = rng() % 8;
@@ -380,19 +370,13 @@ TEST(EncodeLoops, AsBeforeAroundBadUtf8) {
       text.insert(text.end(), plain.begin() + static_cast<std::ptrdiff_t>(at), plain.end());
       for (std::size_t from = 0; from < 48; ++from) {
         const std::size_t n = text.size() - from;
-        for (std::size_t room : {2 * n, n / 2, std::size_t{40}}) {
-          Bytes a(room + 32, 0xEE), b(room + 32, 0xEE);
-          const FastResult ra = mine(*data, text.data() + from, n, a.data(), room);
-          const FastResult rb = theirs(*data, text.data() + from, n, b.data(), room);
-          ++cases;
-          if (!SameOutput(ra, a, rb, b, room) && ++differ <= 5)
-            ADD_FAILURE() << c.name << ": bad sequence at " << at << " from " << from << " room " << room
-                          << ": read " << ra.read << " wrote " << ra.written << ", before " << rb.read << " and "
-                          << rb.written;
-        }
+        for (std::size_t room : {2 * n, n / 2, std::size_t{40}})
+          Compare(c, false, *data, text.data() + from, n, room, tally, [&] {
+            return "bad sequence at " + std::to_string(at) + " from " + std::to_string(from);
+          });
       }
     }
-    EXPECT_EQ(differ, 0) << c.name << ": " << differ << " of " << cases << " cases differ";
+    EXPECT_EQ(tally.differ, 0) << c.name << ": " << tally.differ << " of " << tally.cases << " cases differ";
   }
 }
 

@@ -112,12 +112,7 @@ struct Straight {
     constexpr std::size_t kUnit = kUtf16 ? 2 : 1;
     std::size_t i = 0, w = 0;
     for (;;) {
-      const std::size_t fit = (room - w) / kUnit;
-      const std::size_t n = size - i < fit ? size - i : fit;
-      const std::size_t k = kUtf16 ? Runs::template PlainWide<AsciiStops, true>(in + i, out + w, n)
-                                   : Runs::template Plain<AsciiStops, true>(in + i, out + w, n);
-      i += k;
-      w += k * kUnit;
+      TakePlain<Runs, AsciiStops, kUtf16>(in, size, out, room, i, w);
       if (size - i < 2 || in[i] != '~') break;
       const unsigned d = in[i + 1];
       if (d == '~') {

@@ -162,15 +162,9 @@ struct Straight {
   template <class Runs>
   static FastResult Run(const CodingData &data, const std::uint8_t *in, std::size_t size, std::uint8_t *out,
                        std::size_t room) {
-    constexpr std::size_t kUnit = kUtf16 ? 2 : 1;
     std::size_t i = 0, w = 0;
     for (;;) {
-      const std::size_t fit = (room - w) / kUnit;
-      const std::size_t n = size - i < fit ? size - i : fit;
-      const std::size_t k = kUtf16 ? Runs::template PlainWide<AsciiStops, true>(in + i, out + w, n)
-                                   : Runs::template Plain<AsciiStops, true>(in + i, out + w, n);
-      i += k;
-      w += k * kUnit;
+      TakePlain<Runs, AsciiStops, kUtf16>(in, size, out, room, i, w);
       if (i == size || in[i] != kEsc) break;
       std::uint32_t set = kAscii;
       const int length = SetAt(in + i, size - i, set);

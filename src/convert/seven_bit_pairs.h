@@ -1,8 +1,9 @@
-// The characters of a run of 7-bit pairs (HZ, ISO-2022-JP: pairs of a
-// 94-set with bit 7 cleared on both bytes) through the pair tables
-// (tables.h), for the straight paths to UTF-16LE and UTF-8. The run's
-// extent is found first (PairSpan, core/seven_bit_runs.h), so the lookups
-// test nothing but the tables' answers.
+// The steps the straight paths of HZ and ISO-2022-JP to UTF-16LE and UTF-8
+// share: the plain text between runs, and the characters of a run of 7-bit
+// pairs (pairs of a 94-set with bit 7 cleared on both bytes) through the
+// pair tables (tables.h). A run's extent is found first (PairSpan,
+// core/seven_bit_runs.h), so the lookups test nothing but the tables'
+// answers.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,21 @@
 #include "core/codespace.h"
 
 namespace qz::convert {
+
+// The plain text from in[i] up to the next byte of Stops, as much as
+// out[w .. room) holds (a byte each to UTF-8, a unit each to UTF-16LE):
+// the step between runs of both codings' straight paths; moves i and w on.
+template <class Runs, class Stops, bool kUtf16>
+inline void TakePlain(const std::uint8_t *in, std::size_t size, std::uint8_t *out, std::size_t room,
+                      std::size_t &i, std::size_t &w) {
+  constexpr std::size_t kUnit = kUtf16 ? 2 : 1;
+  const std::size_t fit = (room - w) / kUnit;
+  const std::size_t n = size - i < fit ? size - i : fit;
+  const std::size_t k = kUtf16 ? Runs::template PlainWide<Stops, true>(in + i, out + w, n)
+                               : Runs::template Plain<Stops, true>(in + i, out + w, n);
+  i += k;
+  w += k * kUnit;
+}
 
 struct PairsWritten {
   std::size_t read, written;

@@ -183,18 +183,24 @@ def gb_neighbour(ch):
     return ch if ch is not None and gb_code(ch) is not None else None
 
 
+def candidate_positions(simp, forms, candidates):
+    """(char, previous, next, index of its form among its candidates) at
+    each place of simp whose traditional form is one of its candidates."""
+    for i, ch in enumerate(simp):
+        cands = candidates.get(ch)
+        if cands is None or forms[i] not in cands:
+            continue
+        prev = gb_neighbour(simp[i - 1]) if i > 0 else None
+        nxt = gb_neighbour(simp[i + 1]) if i + 1 < len(simp) else None
+        yield ch, prev, nxt, cands.index(forms[i])
+
+
 def text_examples(pairs, candidates):
     """{char: Counter((prev, next, target index))} from labelled lines."""
     examples = {}
     for simp, trad, weight in pairs:
-        for i, ch in enumerate(simp):
-            cands = candidates.get(ch)
-            if cands is None or trad[i] not in cands:
-                continue
-            prev = gb_neighbour(simp[i - 1]) if i > 0 else None
-            nxt = gb_neighbour(simp[i + 1]) if i + 1 < len(simp) else None
-            examples.setdefault(ch, collections.Counter())[(prev, nxt, cands.index(trad[i]))] += \
-                weight
+        for ch, prev, nxt, index in candidate_positions(simp, trad, candidates):
+            examples.setdefault(ch, collections.Counter())[(prev, nxt, index)] += weight
     return examples
 
 
@@ -300,13 +306,8 @@ def grouped_examples(pairs, groups, phrases, candidates, tw, holdout, phrase_wei
     out = {}
 
     def add(simp, forms, group, weight):
-        for i, ch in enumerate(simp):
-            cands = candidates.get(ch)
-            if cands is None or forms[i] not in cands:
-                continue
-            prev = gb_neighbour(simp[i - 1]) if i > 0 else None
-            nxt = gb_neighbour(simp[i + 1]) if i + 1 < len(simp) else None
-            out.setdefault(ch, []).append((prev, nxt, cands.index(forms[i]), weight, group))
+        for ch, prev, nxt, index in candidate_positions(simp, forms, candidates):
+            out.setdefault(ch, []).append((prev, nxt, index, weight, group))
 
     for (simp, trad, weight), group in zip(pairs, groups):
         add(simp, trad, group, weight)

@@ -50,10 +50,13 @@ struct Coding {
 };
 
 const Coding kCodings[] = {
+    {"GB2312", "gb.txt", "EUC-CN", "GB2312", nullptr},
     {"GBK", "gb.txt", "GBK", "GBK", "gbk"},
     {"GB18030", "gb.txt", "GB18030", "GB18030", "gb18030"},
     {"BIG5", "big5.txt", "BIG5", "Big5", nullptr},
     {"CP950", "big5.txt", "CP950", "windows-950", "big5"},
+    {"BIG5-HKSCS", "big5.txt", "BIG5-HKSCS", "Big5-HKSCS", "big5"},
+    {"SHIFT_JIS", "sjis.txt", "SJIS", "Shift_JIS", nullptr},
     {"CP932", "sjis.txt", "CP932", "windows-31j", "shift_jis"},
     {"EUC-JP", "eucjp.txt", "EUC-JP", "EUC-JP", "euc-jp"},
     {"EUC-KR", "ks.txt", "EUC-KR", "EUC-KR", nullptr},

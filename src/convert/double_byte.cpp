@@ -677,7 +677,9 @@ std::size_t PutFast(const CodingData &d, char32_t c, std::uint8_t *out, std::siz
 // or, in EUC-JP, one of three bytes stops the loop there, for the scalar
 // steps. Each block is stored whole (16 bytes): the room behind what is
 // written is the caller's scratch, and the next block's store covers it.
-// Not for Big5-HKSCS (its pairs).
+// For Big5-HKSCS a block with a unit of U+0080..U+00FF stops too, so
+// that a letter that may begin a pair reaches PutFast, which leaves it to
+// the general path.
 template <Form kForm, bool kAsciiRuns>
 QZ_TARGET_AVX2 FastResult EncodeUtf16Blocks(const CodingData &d, const std::uint8_t *in, std::size_t size,
                                             std::uint8_t *out, std::size_t room, std::size_t i, std::size_t w) {
@@ -703,6 +705,13 @@ QZ_TARGET_AVX2 FastResult EncodeUtf16Blocks(const CodingData &d, const std::uint
           _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(0x7F00)), _mm_setzero_si128()),
           _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0x8000))), _mm_setzero_si128()));
       stop = _mm_or_si128(stop, three);
+    }
+    if constexpr (kForm == Form::kHKSCS) {
+      // U+0080..U+00FF one at a time: the letters that begin the coding's
+      // pairs with a mark are among them (PairStartsAreLatin1).
+      const __m128i latin1 = _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(static_cast<short>(0xFF00))),
+                                             _mm_setzero_si128());
+      stop = _mm_or_si128(stop, _mm_andnot_si128(ascii, latin1));
     }
     if (_mm_movemask_epi8(stop) != 0) break;
     const unsigned m = WideLanes(v);
@@ -818,6 +827,15 @@ FastResult EncodeUtf8WithBlocks(const CodingData &d, const std::uint8_t *in, std
 }
 #endif
 
+// Whether every letter that begins one of the coding's pairs with a mark
+// is in U+0080..U+00FF, where the block loops stop for Big5-HKSCS (so its
+// table's pairs, not a list of their own, decide).
+bool PairStartsAreLatin1(const CodingData &d) {
+  for (std::size_t k = 0; k < d.pair_count; ++k)
+    if (d.pairs[k].first < 0x80 || d.pairs[k].first > 0xFF) return false;
+  return true;
+}
+
 // From UTF-16LE: four units below 0x80 at a time, else one unit and its
 // table value (a lead and a trail written at once). From UTF-8: eight
 // bytes at a time up to the first of 0x80 or above (the ASCII before it
@@ -830,7 +848,8 @@ FastResult EncodeFast(const CodingData &d, const std::uint8_t *in, std::size_t s
   std::size_t i = 0, w = 0;
   if constexpr (kUtf16) {
 #ifdef QZ_X86
-    if (kForm != Form::kHKSCS && CpuVectorLevel() >= 2) return EncodeUtf16WithBlocks<kForm>(d, in, size, out, room);
+    if ((kForm != Form::kHKSCS || PairStartsAreLatin1(d)) && CpuVectorLevel() >= 2)
+      return EncodeUtf16WithBlocks<kForm>(d, in, size, out, room);
 #endif
     while (size - i >= 8 && room - w >= 8) {
       std::uint64_t units;
@@ -872,7 +891,8 @@ FastResult EncodeFast(const CodingData &d, const std::uint8_t *in, std::size_t s
     }
   } else {
 #ifdef QZ_X86
-    if (kForm != Form::kHKSCS && CpuVectorLevel() >= 2) return EncodeUtf8WithBlocks<kForm>(d, in, size, out, room);
+    if ((kForm != Form::kHKSCS || PairStartsAreLatin1(d)) && CpuVectorLevel() >= 2)
+      return EncodeUtf8WithBlocks<kForm>(d, in, size, out, room);
 #endif
     for (;;) {
       while (size - i >= 8 && room - w >= 8) {

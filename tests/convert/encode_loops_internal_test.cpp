@@ -337,6 +337,24 @@ TEST(EncodeLoops, AsBeforeAroundAsciiRuns) {
   });
 }
 
+// CJK and ASCII with a letter of U+0080..U+00FF at every place of the
+// first 40 units, now and then with a combining mark after it: Big5-HKSCS
+// writes some of them as pairs with the mark (Ê and ê with a macron or a
+// caron), so its blocks must leave them to the steps that give them up.
+TEST(EncodeLoops, AsBeforeAroundLatin1Letters) {
+  static const char32_t kLetters[] = {U'\u00CA', U'\u00EA', U'\u00E0', U'\u00E9', U'\u00FC', U'\u00B7', U'\u00D7'};
+  CompareAtEveryRoom(1217, 120, [](std::mt19937 &rng, int t, bool utf16) {
+    std::u32string text;
+    for (std::size_t k = 0; k < 48; ++k)
+      text.push_back(rng() % 4 == 0 ? static_cast<char32_t>(0x20 + rng() % 0x5F)
+                                    : static_cast<char32_t>(0x4E00 + rng() % 0x200));
+    const std::size_t at = static_cast<std::size_t>(t) % 40;
+    text[at] = kLetters[rng() % (sizeof kLetters / sizeof kLetters[0])];
+    if (rng() % 3 == 0) text[at + 1] = rng() % 2 ? U'\u0304' : U'\u030C';
+    return utf16 ? Utf16Of(text, false) : Utf8Of(text);
+  });
+}
+
 // UTF-8 of two- and three-byte characters with a little ASCII (no run of
 // 32), and one sequence a reader must refuse (or a four-byte one) put in
 // at every place of the first 100 bytes, taken from every start of the

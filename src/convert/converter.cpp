@@ -397,6 +397,25 @@ void Fail(qz_error *error, int result, const char *message) {
   error->message[n] = '\0';
 }
 
+// The straight path between two codecs, if either side has one towards
+// the other (one side UTF-8 or UTF-16LE), the side whose tables it reads,
+// and the pair tables it needs made. (A direct GB <-> Big5 path replaces
+// only an encoder whose other side is a Chinese coding, never one of
+// these.)
+struct StraightPath {
+  FastFn fast = nullptr;
+  bool reads_source = false;
+  PairTables pairs = kNoPairs;
+};
+StraightPath ChooseStraightPath(const Codec *from, const Codec *to, std::uint32_t flags) {
+  if ((flags & QZ_WIDEN_KANA) != 0) return {};  // widening looks at every code point
+  if (from->fast != nullptr && to == &kUtf8Codec) return {from->fast->to_utf8, true, kPairUtf8};
+  if (from->fast != nullptr && to == &kUtf16LECodec) return {from->fast->to_utf16le, true, kPairUtf16};
+  if (to->fast != nullptr && from == &kUtf8Codec) return {to->fast->from_utf8, false, kNoPairs};
+  if (to->fast != nullptr && from == &kUtf16LECodec) return {to->fast->from_utf16le, false, kNoPairs};
+  return {};
+}
+
 }  // namespace
 
 }  // namespace qz::convert
@@ -485,14 +504,9 @@ qz_converter *QZCONV_CALL qz_open_index(int from, int to, const qz_options *opti
   }
   const CodingData *from_data = &NoTables();
   const CodingData *to_data = &NoTables();
+  const StraightPath straight = ChooseStraightPath(source->codec, target->codec, options->flags);
   if (source->codec->table_file != nullptr) {
-    // The pair tables that the straight path chosen below reads, if any.
-    PairTables pairs = kNoPairs;
-    if (source->codec->fast != nullptr && (options->flags & QZ_WIDEN_KANA) == 0) {
-      if (target->codec == &kUtf8Codec) pairs = kPairUtf8;
-      if (target->codec == &kUtf16LECodec) pairs = kPairUtf16;
-    }
-    from_data = LoadTables(source->codec->table_file, options->table_dir, error, pairs);
+    from_data = LoadTables(source->codec->table_file, options->table_dir, error, straight.pairs);
     if (from_data == nullptr) return nullptr;
   }
   if (target->codec->table_file != nullptr) {
@@ -522,21 +536,8 @@ qz_converter *QZCONV_CALL qz_open_index(int from, int to, const qz_options *opti
     c->to_data = direct.data;
     c->extension = direct.data;
   }
-  if ((options->flags & QZ_WIDEN_KANA) != 0) {
-    // Widening looks at every code point: no straight path.
-  } else if (c->from->fast != nullptr && c->to == &kUtf8Codec) {
-    c->fast = c->from->fast->to_utf8;
-    c->fast_data = from_data;
-  } else if (c->from->fast != nullptr && c->to == &kUtf16LECodec) {
-    c->fast = c->from->fast->to_utf16le;
-    c->fast_data = from_data;
-  } else if (c->to->fast != nullptr && c->from == &kUtf8Codec) {
-    c->fast = c->to->fast->from_utf8;
-    c->fast_data = to_data;
-  } else if (c->to->fast != nullptr && c->from == &kUtf16LECodec) {
-    c->fast = c->to->fast->from_utf16le;
-    c->fast_data = to_data;
-  }
+  c->fast = straight.fast;
+  c->fast_data = straight.reads_source ? from_data : to_data;
   c->policy = options->policy;
   c->flags = options->flags;
   c->on_issue = options->on_issue;
